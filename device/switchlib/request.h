@@ -1,0 +1,64 @@
+// Synchronous requests: one context per kind of request, the transaction
+// that sends and waits, the completion the receive thread performs, the
+// generic table request and the E2P block read and write.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+
+constexpr size_t kMaxMessage = 62;  // type, command and up to 60 data bytes
+constexpr size_t kMaxData = 60;
+constexpr uint16_t kMaxPayload = 57;  // "max_payload": E2P bytes in one write
+
+constexpr int kReqOk = 0;
+constexpr int kReqTimeout = 22;
+
+struct RequestContext {
+  RequestContext(uint8_t type, uint8_t command, int timeoutSeconds);
+
+  std::mutex transaction;  // held by the requesting thread for one whole request
+  std::mutex answerLock;   // guards arrived, answer and answerLength
+  std::condition_variable answerSignal;
+  bool arrived = false;
+  int timeoutSeconds;
+  uint32_t payloadLength = 0;          // request data bytes after type and command
+  uint8_t request[kMaxMessage] = {};   // type, command, data
+  uint8_t answer[kMaxMessage] = {};    // as received: type, command, data
+  size_t answerLength = 0;             // bytes of answer that the last answer filled
+};
+
+// Kinds of request; each has one static context.
+enum class ReqId {
+  SendReq,
+  MdioWrite, MdioRead, Ping, SmiWrite, SmiRead, E2pWrite, E2pRead,
+  CanBitTimingSet, CanBitTimingGet, CanFilterSet, CanFilterGet,
+  CanTraceStart, CanTraceStop, CanModeSet, CanModeGet, CanHwReset, CanCfgApply,
+  LcSleepGet, LcSleepSet, LcPulseGet, LcPulseSet, LcWakeSrcSet, LcWakeSrcGet,
+  FwVersion, BuildDate, SystemName, BlVersion,
+  EthPower, BootFlagSet, BootFlagClear, Wup,
+  Count
+};
+RequestContext& request_context(ReqId id);
+
+// Caller holds ctx.transaction and has filled request and payloadLength.
+// Returns kReqOk when an answer arrived, kReqTimeout otherwise.
+int req_transact(RequestContext& ctx);
+// Receive thread: stores an answer (at most kMaxMessage bytes) and wakes the waiter.
+void req_complete(RequestContext& ctx, const uint8_t* message, size_t length);
+
+// Test hook: the length of one time-out "second" (1000 ms in the product).
+void req_set_second_for_testing(std::chrono::milliseconds second);
+std::chrono::milliseconds req_second();
+
+// Generic table request (type F2, answered by F3). Returns 1 on success, 0 on
+// failure (a length above 56, no answer, or an answer shorter than asked).
+int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t sendLength,
+             void* receiveData, uint16_t receiveLength);
+
+// E2P block access; length is in/out (wanted / reported by the box).
+int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length);
+int e2p_write(uint16_t address, const uint8_t* source, uint16_t* length);
+int e2p_write_chunked(const uint8_t* source, uint16_t address, uint16_t length);

@@ -1,0 +1,15 @@
+# One test program per *_test.cpp below the calling folder, linked with the
+# given libraries; each test case becomes a CTest test with the given labels.
+function(zq_glob_tests)
+  cmake_parse_arguments(T "" "" "LABELS;LIBS" ${ARGN})
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR}/tests ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "/" "_" prefix "${rel}")
+  foreach(src ${sources})
+    get_filename_component(stem ${src} NAME_WE)
+    set(name ${prefix}_${stem})
+    add_executable(${name} ${src})
+    target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${T_LABELS}")
+  endforeach()
+endfunction()
