@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -54,8 +55,8 @@ class ZOLTDevice : public q7t::Q7tDevice {
 
   // Lists the attached boxes, connecting to each in turn. Called on the GUI
   // thread; wrongFirmware is called for each box whose firmware is refused.
-  using WrongFirmwareNotice = void (*)();
-  std::vector<DeviceEntry> EnumerateDevices(WrongFirmwareNotice wrongFirmware = nullptr);
+  using WrongFirmwareNotice = std::function<void()>;
+  std::vector<DeviceEntry> EnumerateDevices(const WrongFirmwareNotice& wrongFirmware = nullptr);
   DeviceEntry GetDeviceEntry() const;
 
   DeviceState GetState() const { return state_.load(); }
@@ -66,6 +67,7 @@ class ZOLTDevice : public q7t::Q7tDevice {
   SystemName GetSystemName() const;
   bool GetStatusFlag(int index) const { return statusFlags_[index].load(); }
 
+  // The main window: receives EVT_DEVICE_DISCONNECTED and EVT_DEVICE_STATUS.
   void SetOwner(DeviceEventSink* owner) { owner_.store(owner); }
   DeviceEventSink* GetOwner() const { return owner_.load(); }
   static void SetCanTraceSink(CanTraceSink* sink);

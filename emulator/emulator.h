@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/switch_model.h"
 #include "platform/ftdi_driver.h"
 
 namespace qelgui::emu {
@@ -27,6 +28,46 @@ struct BoxConfig {
   uint8_t bootloaderVersion[4] = {0x01, 0x62, 0x02, 0x61};  // as sent
   std::string systemName = "ZOLT Quillon";
   bool lineTiming = false;            // bytes take their wire time at the set baud rate
+  // The boot loader's answer to the identification probe (CR LF is added).
+  std::string bootloaderIdent = "ZOLT_Quillon v1.0";
+  // The boot loader puts an XOFF before each command acknowledgement.
+  bool bootloaderXoff = false;
+  // The boot flag at the first power-on (as an interrupted update leaves it).
+  bool bootFlag = false;
+};
+
+// The converter settings the host made through the driver, as last set.
+struct HostSettings {
+  uint32_t baud = 9600;  // the converter's rate after opening
+  uint8_t bits = 8;
+  uint8_t stopBits = 0;
+  uint8_t parity = 0;
+  uint16_t flow = 0;
+  uint8_t xon = 0x11;
+  uint8_t xoff = 0x13;
+  uint8_t eventChar = 0, eventEnable = 0, errorChar = 0, errorEnable = 0;
+  uint32_t readTimeoutMs = 0, writeTimeoutMs = 0;
+  uint8_t latencyMs = 16;
+  uint32_t usbIn = 4096, usbOut = 4096;
+  uint32_t eventMask = 0;
+  uint8_t bitMode = 0;
+  int purges = 0;  // purge calls since the converter was opened
+};
+
+// The CAN and life-cycle settings the firmware holds (not persistent: the
+// firmware loads them from the E2P's CAN and life-cycle area at start when its
+// check value is good, else it takes its defaults).
+struct CanSettings {
+  uint8_t bitTiming[11] = {};
+  uint8_t filters[34] = {};
+  uint32_t sleepTimeMs = 0;
+  uint8_t specificIds = 0;
+  uint8_t wakeSource = 0;
+  uint8_t canMode = 0;
+  uint32_t pulseWidthMs = 0;
+  uint32_t pulseThresholdMs = 0;
+  int hwResets = 0;    // can_hw_reset requests since the firmware started
+  int cfgApplies = 0;  // can_cfg_apply requests since the firmware started
 };
 
 // What the box does to an answer (or a request) that a fault matches.
@@ -89,9 +130,34 @@ class Box {
   virtual bool BootFlag() const = 0;
   virtual bool InBootLoader() const = 0;
   virtual bool HeldInReset() const = 0;
-  virtual int ResetCount() const = 0;
+  virtual int ResetCount() const = 0;  // restarts since AddBox: resets (CBUS0, button) and replugs
   virtual uint8_t CbusPins() const = 0;
   virtual bool EthPowerOff() const = 0;
+  // The switch and PHYs behind the firmware (lock-free: use when the link is idle).
+  virtual SwitchModel& Switch() = 0;
+
+  // Converter side, as the host set it.
+  virtual HostSettings Host() const = 0;
+  uint32_t HostBaud() const { return Host().baud; }
+  uint16_t HostFlow() const { return Host().flow; }
+  virtual bool Plugged() const = 0;
+
+  // More box state. The micro-controller's start (power-on, reset) resets the
+  // switch and the PHYs and then applies the register-patch lists of the E2P.
+  virtual CanSettings Can() const = 0;
+  virtual void SetCan(const CanSettings& settings) = 0;
+  virtual bool WakeLine() const = 0;  // the ETH_ON line as the wake-up command left it
+  virtual void SetBootFlag(bool set) = 0;
+  // The reset button: the micro-controller restarts at once.
+  virtual void PressReset() = 0;
+
+  // Boot loader side: the program memory that accepted record lines wrote
+  // (0xFF where nothing was written; as long as the highest address written
+  // plus one), the number of accepted record lines since "pf", and whether
+  // "pf" has started programming.
+  virtual std::vector<uint8_t> FlashedImage() const = 0;
+  virtual int FlashedRecordCount() const = 0;
+  virtual bool Programming() const = 0;
 };
 
 class EmulatedDriver : public platform::FtdiDriver {

@@ -1,0 +1,155 @@
+#include "device/d2xx.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace qelgui::q7t {
+
+using platform::Driver;
+using platform::FtHandle;
+using platform::kFtOk;
+
+namespace {
+constexpr int kOk = 0;
+constexpr int kFailed = 1;
+constexpr uint32_t kBoxId = 0x04037F80;
+
+// The converter of the first attached box: the first listed with the box's ID.
+bool FindFirstBoxSerial(std::string& serial) {
+  uint32_t count = 0;
+  if (Driver().CreateDeviceInfoList(&count) != kFtOk || count == 0) return false;
+  std::vector<platform::FtDeviceNode> nodes(count);
+  if (Driver().GetDeviceInfoList(nodes.data(), &count) != kFtOk) return false;
+  for (uint32_t i = 0; i < count && i < nodes.size(); ++i) {
+    if (nodes[i].id == kBoxId) {
+      serial.assign(nodes[i].serialNumber, strnlen(nodes[i].serialNumber, sizeof nodes[i].serialNumber));
+      return true;
+    }
+  }
+  return false;
+}
+}  // namespace
+
+D2XX::~D2XX() { Close(); }
+
+template <typename Op>
+int D2XX::WithHandle(Op op) {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  if (handle_ == nullptr) return kFailed;
+  return op(handle_) == kFtOk ? kOk : kFailed;
+}
+
+int D2XX::Open(const std::string& serialNumber) {
+  // An empty serial number means the first box; a converter of another kind
+  // at index 0 must never be opened.
+  std::string serial = serialNumber;
+  if (serial.empty() && !FindFirstBoxSerial(serial)) return kFailed;
+
+  std::lock_guard<std::mutex> lock(handleLock_);
+  if (handle_ != nullptr) {  // callers close first; never leak a converter
+    Driver().Close(handle_);
+    handle_ = nullptr;
+  }
+  FtHandle handle = nullptr;
+  if (Driver().OpenEx(serial, platform::kFtOpenBySerialNumber, &handle) != kFtOk) return kFailed;
+  handle_ = handle;
+
+  uint32_t waiting = 0;
+  if (Driver().GetQueueStatus(handle_, &waiting) != kFtOk) return kFailed;
+  if (waiting > 0) {
+    std::vector<uint8_t> discard(waiting);
+    uint32_t read = 0;
+    if (Driver().Read(handle_, discard.data(), waiting, &read) != kFtOk || read != waiting) return kFailed;
+  }
+  if (Driver().SetUSBParameters(handle_, 128, 128) != kFtOk) return kFailed;
+  if (Driver().SetDataCharacteristics(handle_, platform::kFtBits8, platform::kFtStopBits1,
+                                      platform::kFtParityNone) != kFtOk) {
+    return kFailed;
+  }
+  if (Driver().SetChars(handle_, 0, 0, 0, 0) != kFtOk) return kFailed;
+  if (Driver().SetTimeouts(handle_, 500, 500) != kFtOk) return kFailed;
+  if (Driver().SetLatencyTimer(handle_, 2) != kFtOk) return kFailed;
+  notification_ = std::make_unique<platform::AutoResetEvent>();
+  const uint32_t mask = platform::kFtEventRxChar | platform::kFtEventModemStatus | platform::kFtEventLineStatus;
+  return Driver().SetEventNotification(handle_, mask, notification_.get()) == kFtOk ? kOk : kFailed;
+}
+
+void D2XX::Close() {
+  {
+    std::lock_guard<std::mutex> lock(handleLock_);
+    if (handle_ == nullptr) return;
+    Driver().Close(handle_);
+    handle_ = nullptr;
+  }
+  platform::SleepMs(100);  // lets the converter be opened again at once
+}
+
+bool D2XX::IsOpen() const {
+  std::lock_guard<std::mutex> lock(handleLock_);
+  return handle_ != nullptr;
+}
+
+int D2XX::ReadAvailable(std::string& out) {
+  out.clear();
+  return WithHandle([&out](FtHandle h) {
+    uint32_t rx = 0, tx = 0, events = 0;
+    if (Driver().GetStatus(h, &rx, &tx, &events) != kFtOk) return platform::kFtIoError;
+    if (rx == 0) return kFtOk;
+    out.resize(rx);
+    uint32_t read = 0;
+    const auto status = Driver().Read(h, reinterpret_cast<uint8_t*>(&out[0]), rx, &read);
+    out.resize(status == kFtOk ? std::min(read, rx) : 0);
+    return status;
+  });
+}
+
+int D2XX::ReadCbusPins(uint8_t* pins) {
+  return WithHandle([pins](FtHandle h) { return Driver().GetBitMode(h, pins); });
+}
+
+int D2XX::WriteCbusPins(uint8_t pins) {
+  return WithHandle([pins](FtHandle h) { return Driver().SetBitMode(h, pins, platform::kFtBitModeCbus); });
+}
+
+int D2XX::SetCbusPin(int pin, int level) {
+  if (pin < 0 || pin > 3) return kFailed;
+  // Read-modify-write under one hold of the lock: the other pins keep their levels.
+  return WithHandle([pin, level](FtHandle h) {
+    uint8_t pins = 0;
+    const auto status = Driver().GetBitMode(h, &pins);
+    if (status != kFtOk) return status;
+    pins = level == 1 ? static_cast<uint8_t>(pins | 1u << pin) : static_cast<uint8_t>(pins & ~(1u << pin));
+    return Driver().SetBitMode(h, pins, platform::kFtBitModeCbus);
+  });
+}
+
+int D2XX::Write(const uint8_t* bytes, uint32_t count) {
+  return WithHandle([bytes, count](FtHandle h) {
+    uint32_t written = 0;
+    return Driver().Write(h, bytes, count, &written);
+  });
+}
+
+int D2XX::Purge(uint32_t mask) {
+  return WithHandle([mask](FtHandle h) { return Driver().Purge(h, mask); });
+}
+
+int D2XX::SetBaudRate(uint32_t baud) {
+  return WithHandle([baud](FtHandle h) { return Driver().SetBaudRate(h, baud); });
+}
+
+int D2XX::SetFlowControl(uint16_t mode, uint8_t xon, uint8_t xoff) {
+  return WithHandle([=](FtHandle h) { return Driver().SetFlowControl(h, mode, xon, xoff); });
+}
+
+int D2XX::PollStatus() {
+  return WithHandle([](FtHandle h) {
+    uint32_t rx = 0, tx = 0, events = 0;
+    return Driver().GetStatus(h, &rx, &tx, &events);
+  });
+}
+
+}  // namespace qelgui::q7t

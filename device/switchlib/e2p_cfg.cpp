@@ -1,0 +1,171 @@
+#include "device/switchlib/e2p_cfg.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "device/switchlib/hdlc.h"
+#include "device/switchlib/request.h"
+
+RegisterRecord MakeHeadRecord() {
+  RegisterRecord r;
+  r.bytes[0] = 0x03;
+  r.bytes[1] = 0xBB;
+  r.bytes[2] = 0xCC;
+  return r;
+}
+
+RegisterRecord MakeEndRecord() {
+  RegisterRecord r;
+  r.bytes[0] = 0x13;
+  r.bytes[1] = 0xEE;
+  r.bytes[2] = 0xCC;
+  return r;
+}
+
+RegisterRecord MakeRegisterRecord(RecordOp op, uint8_t device, uint8_t reg, uint16_t operand) {
+  RegisterRecord r;
+  r.bytes[0] = static_cast<uint8_t>(op << 4 | 5);
+  r.bytes[1] = device;
+  r.bytes[2] = reg;
+  r.bytes[3] = static_cast<uint8_t>(operand & 0xFF);
+  r.bytes[4] = static_cast<uint8_t>(operand >> 8);
+  return r;
+}
+
+RegisterRecord MakeTableRecord(uint8_t tableId, uint16_t index, const uint8_t* data, size_t entrySize) {
+  RegisterRecord r;
+  r.bytes[0] = 0x6D;
+  r.bytes[1] = tableId;
+  r.bytes[2] = static_cast<uint8_t>(index & 0xFF);
+  r.bytes[3] = static_cast<uint8_t>(index >> 8);
+  std::memcpy(r.bytes + 4, data, std::min<size_t>(entrySize, 9));
+  return r;
+}
+
+void RegisterRecordLists::Append(const RegisterRecordLists& other) {
+  switchRecords.insert(switchRecords.end(), other.switchRecords.begin(), other.switchRecords.end());
+  phy1Records.insert(phy1Records.end(), other.phy1Records.begin(), other.phy1Records.end());
+  phy2Records.insert(phy2Records.end(), other.phy2Records.begin(), other.phy2Records.end());
+}
+
+size_t e2p_cfg_size(const RegisterRecord* list, size_t count) {
+  size_t size = 0;
+  for (size_t i = 0; i < count; ++i) {
+    size += list[i].storedLength();
+    if (list[i].isEnd()) break;
+  }
+  return size;
+}
+
+int e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint16_t limit) {
+  if (count == 0 || !list[0].isHead()) return -1;
+  // The list must be whole (ended) and fit before the limit: a list cut at
+  // the limit would lose its end record, and the box would read past it.
+  const auto end = std::find_if(list, list + count, [](const RegisterRecord& r) { return r.isEnd(); });
+  if (end == list + count) return -1;
+  const size_t records = static_cast<size_t>(end - list) + 1;
+  if (limit < start || e2p_cfg_size(list, records) > static_cast<size_t>(limit - start)) return -1;
+
+  uint16_t address = start;
+  for (size_t i = 0; i < records; ++i) {
+    const uint8_t n = list[i].storedLength();
+    if (n >= 2 && n <= kRecordSize) {
+      uint16_t written = n;
+      if (e2p_write(address, list[i].bytes, &written) != kReqOk || written != n) return -1;
+    }
+    address = static_cast<uint16_t>(address + n);
+  }
+  return 0;
+}
+
+int e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit) {
+  return e2p_cfg_write(list.data(), list.size(), start, limit);
+}
+
+int e2p_cfg_read(RegisterRecord* buffer, size_t capacity, uint16_t start, uint16_t limit, size_t* count) {
+  *count = 0;
+  uint16_t address = start;
+  while (*count < capacity) {
+    RegisterRecord& record = buffer[*count];
+    record = RegisterRecord{};
+    bool whole = false;
+    if (address + 1 < limit) {
+      uint16_t got = 1;
+      if (e2p_read(address, record.bytes, &got) == kReqOk && got == 1) {
+        const uint8_t n = record.storedLength();
+        if (n >= 1 && n <= kRecordSize && address + n <= limit) {
+          uint16_t rest = static_cast<uint16_t>(n - 1);
+          whole = rest == 0 || (e2p_read(static_cast<uint16_t>(address + 1), record.bytes + 1, &rest) == kReqOk &&
+                                rest == n - 1);
+        }
+      }
+    }
+    if (*count == 0 && !(whole && record.isHead())) return -1;
+    if (!whole) return 0;  // a failed read or a length that cannot be: the list ends here
+    ++*count;
+    if (record.isEnd()) return 0;
+    address = static_cast<uint16_t>(address + record.storedLength());
+    if (address >= limit) return 0;
+  }
+  return 0;
+}
+
+namespace {
+
+std::vector<RegisterRecord> BuildPhyList(uint8_t phy) {
+  static constexpr uint16_t kWrites[40][2] = {
+      {0x17, 0x0F93}, {0x15, 0x107F}, {0x17, 0x0F90}, {0x15, 0x0001}, {0x00, 0x3000}, {0x00, 0x0200},
+      {0x18, 0x0C00}, {0x17, 0x0F90}, {0x15, 0x0000}, {0x00, 0x0100}, {0x17, 0x0001}, {0x15, 0x0027},
+      {0x17, 0x000E}, {0x15, 0x9B52}, {0x17, 0x000F}, {0x15, 0xA04D}, {0x17, 0x0F90}, {0x15, 0x0001},
+      {0x17, 0x0F92}, {0x15, 0x9225}, {0x17, 0x000A}, {0x15, 0x0323}, {0x00, 0x0208}, {0x17, 0x0FFD},
+      {0x15, 0x1C3F}, {0x17, 0x0FFE}, {0x15, 0x1C3F}, {0x17, 0x0F99}, {0x15, 0x7180}, {0x17, 0x0F9A},
+      {0x15, 0x34C0}, {0x18, 0xF167}, {0x17, 0x0F0E}, {0x15, 0x0800}, {0x17, 0x0F9F}, {0x15, 0x0000},
+      {0x1C, 0xAC81}, {0x1C, 0x8A03}, {0x1C, 0xB4E5}, {0x1C, 0xB863},
+  };
+  std::vector<RegisterRecord> list{MakeHeadRecord()};
+  for (const auto& w : kWrites) {
+    list.push_back(MakeRegisterRecord(kOpWrite, phy, static_cast<uint8_t>(w[0]), w[1]));
+  }
+  list.push_back(MakeEndRecord());
+  return list;
+}
+
+}  // namespace
+
+const std::vector<RegisterRecord>& default_switch_list() {
+  static const std::vector<RegisterRecord> list{MakeHeadRecord(), MakeRegisterRecord(kOpOr, 0x06, 0xDF, 0x0040),
+                                                MakeEndRecord()};
+  return list;
+}
+
+const std::vector<RegisterRecord>& default_phy_list(uint8_t phy) {
+  static const std::vector<RegisterRecord> phy1 = BuildPhyList(0x18);
+  static const std::vector<RegisterRecord> phy2 = BuildPhyList(0x19);
+  return phy == 0x19 ? phy2 : phy1;
+}
+
+int cfg_write_defaults() {
+  int result = 0;
+  if (e2p_cfg_write(default_switch_list(), kSwitchArea.first, kSwitchArea.last) != 0) result = -1;
+  if (e2p_cfg_write(default_phy_list(0x18), kPhy1Area.first, kPhy1Area.last) != 0) result = -1;
+  if (e2p_cfg_write(default_phy_list(0x19), kPhy2Area.first, kPhy2Area.last) != 0) result = -1;
+  return result;
+}
+
+uint16_t lc_check_value(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
+                        const LifeCycleBlock& lifeCycle) {
+  uint16_t fcs = fcs16_update(kFcsInit, bitTiming.bytes, sizeof bitTiming.bytes);
+  fcs = fcs16_update(fcs, filters.bytes, sizeof filters.bytes);
+  return fcs16_update(fcs, lifeCycle.bytes, sizeof lifeCycle.bytes);
+}
+
+int e2p_lc_cfg_write(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
+                     const LifeCycleBlock& lifeCycle) {
+  if (e2p_write_chunked(bitTiming.bytes, kLcBitTimingAddress, sizeof bitTiming.bytes) != 0) return -1;
+  if (e2p_write_chunked(filters.bytes, kLcFilterAddress, sizeof filters.bytes) != 0) return -1;
+  if (e2p_write_chunked(lifeCycle.bytes, kLcBlockAddress, sizeof lifeCycle.bytes) != 0) return -1;
+  const uint16_t check = lc_check_value(bitTiming, filters, lifeCycle);
+  const uint8_t bytes[2] = {static_cast<uint8_t>(check & 0xFF), static_cast<uint8_t>(check >> 8)};
+  uint16_t length = 2;
+  return e2p_write(kLcCheckAddress, bytes, &length) == kReqOk && length == 2 ? 0 : -1;
+}

@@ -1,0 +1,169 @@
+#include "device/switchlib/request.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "device/switchlib/hdlc.h"
+
+namespace {
+
+std::atomic<int64_t> secondMs{1000};
+
+}  // namespace
+
+RequestContext::RequestContext(uint8_t type, uint8_t command, int timeout) : timeoutSeconds(timeout) {
+  request[0] = type;
+  request[1] = command;
+}
+
+RequestContext& request_context(ReqId id) {
+  // Static, made ready once (C++ guarantees one initialisation across threads).
+  // Every fixed command waits 1 s; send_req sets its own time-out per call.
+  static RequestContext contexts[] = {
+      {0xF2, 0x00, 1},                                                                  // SendReq
+      {0xF0, 0x01, 1}, {0xF0, 0x02, 1}, {0xF0, 0x04, 1}, {0xF0, 0x05, 1}, {0xF0, 0x06, 1},  // MDIO, ping, SMI
+      {0xF0, 0x08, 1}, {0xF0, 0x09, 1},                                                 // E2P write, read
+      {0xF0, 0x41, 1}, {0xF0, 0x42, 1}, {0xF0, 0x47, 1}, {0xF0, 0x48, 1},               // bit timing, filters
+      {0xF0, 0x49, 1}, {0xF0, 0x4A, 1}, {0xF0, 0x4B, 1}, {0xF0, 0x4C, 1},               // trace, CAN mode
+      {0xF0, 0x50, 1}, {0xF0, 0x51, 1},                                                 // CAN reset, apply
+      {0xF0, 0x52, 1}, {0xF0, 0x53, 1}, {0xF0, 0x60, 1}, {0xF0, 0x61, 1},               // sleep, pulse
+      {0xF0, 0x62, 1}, {0x60, 0x62, 1},                                                 // wake source
+      {0x60, 0x80, 1}, {0x60, 0x81, 1}, {0x60, 0x82, 1}, {0x60, 0x83, 1},               // versions
+      {0x50, 0x10, 1}, {0x50, 0x20, 1}, {0x50, 0x2F, 1}, {0x50, 0x30, 1},               // power, boot flag, wake-up
+  };
+  static_assert(sizeof(contexts) / sizeof(contexts[0]) == static_cast<size_t>(ReqId::Count),
+                "one context per kind of request");
+  return contexts[static_cast<size_t>(id)];
+}
+
+void req_set_second_for_testing(std::chrono::milliseconds second) { secondMs.store(second.count()); }
+std::chrono::milliseconds req_second() { return std::chrono::milliseconds(secondMs.load()); }
+
+int req_transact(RequestContext& ctx) {
+  std::unique_lock<std::mutex> lock(ctx.answerLock);
+  ctx.arrived = false;
+  ctx.answerLength = 0;
+  const uint32_t payload = std::min<uint32_t>(ctx.payloadLength, kMaxData);
+  hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
+  const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
+  const bool arrived = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
+  return arrived ? kReqOk : kReqTimeout;
+}
+
+void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
+  length = std::min(length, kMaxMessage);
+  {
+    std::lock_guard<std::mutex> lock(ctx.answerLock);
+    std::memcpy(ctx.answer, message, length);
+    ctx.answerLength = length;
+    ctx.arrived = true;
+  }
+  ctx.answerSignal.notify_all();
+}
+
+namespace {
+
+// Runs one transaction on a context with the given request data; on success
+// leaves the answer in ctx. Caller holds the transaction lock.
+int Transact(RequestContext& ctx, const uint8_t* data, uint32_t length) {
+  if (length > 0) std::memcpy(ctx.request + 2, data, length);
+  ctx.payloadLength = length;
+  return req_transact(ctx);
+}
+
+int RefuseSize(unsigned size) {
+  std::fprintf(stderr, "size > max_payload (%d)\n", size);
+  std::fflush(stderr);
+  return -1;
+}
+
+void PutLe16(uint8_t* p, uint16_t v) {
+  p[0] = static_cast<uint8_t>(v & 0xFF);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+}  // namespace
+
+int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t sendLength, void* receiveData,
+             uint16_t receiveLength) {
+  if (sendLength + 4 > static_cast<int>(kMaxData) || receiveLength + 4 > static_cast<int>(kMaxData)) return 0;
+  RequestContext& ctx = request_context(ReqId::SendReq);
+  std::lock_guard<std::mutex> transaction(ctx.transaction);
+  ctx.request[1] = command;
+  ctx.timeoutSeconds = std::max(timeoutSeconds, 1);
+  uint8_t data[kMaxData];
+  PutLe16(data, sendLength);
+  PutLe16(data + 2, receiveLength);
+  if (sendLength > 0) std::memcpy(data + 4, sendData, sendLength);
+  if (Transact(ctx, data, sendLength + 4u) != kReqOk) {
+    std::fputs("** send_req failed\n", stdout);
+    std::fflush(stdout);
+    return 0;
+  }
+  // An answer shorter than asked for would hand back bytes of an older one.
+  if (ctx.answerLength < 2u + receiveLength) return 0;
+  if (receiveLength > 0) std::memcpy(receiveData, ctx.answer + 2, receiveLength);
+  return 1;
+}
+
+int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length) {
+  if (*length > kMaxPayload) return RefuseSize(*length);  // more would not fit in one answer
+  RequestContext& ctx = request_context(ReqId::E2pRead);
+  std::lock_guard<std::mutex> transaction(ctx.transaction);
+  uint8_t data[3];
+  PutLe16(data, address);
+  data[2] = static_cast<uint8_t>(*length);
+  if (Transact(ctx, data, sizeof data) != kReqOk) return kReqTimeout;
+  if (ctx.answerLength < 5) return kReqTimeout;  // no count: not an answer we can use
+  // Copy no more than was wanted, the box reported, and the answer holds.
+  const size_t reported = ctx.answer[4];
+  const size_t held = ctx.answerLength - 5;
+  const size_t copied = std::min({reported, static_cast<size_t>(*length), held});
+  std::memcpy(destination, ctx.answer + 5, copied);
+  *length = static_cast<uint16_t>(copied);
+  return kReqOk;
+}
+
+namespace {
+
+// One E2P write on the write context; *length in: bytes to write, out: the count the box reported.
+int WriteOnce(uint16_t address, const uint8_t* source, uint16_t* length) {
+  RequestContext& ctx = request_context(ReqId::E2pWrite);
+  std::lock_guard<std::mutex> transaction(ctx.transaction);
+  uint8_t data[3 + kMaxPayload];
+  PutLe16(data, address);
+  data[2] = static_cast<uint8_t>(*length);
+  std::memcpy(data + 3, source, *length);
+  if (Transact(ctx, data, 3u + *length) != kReqOk) return kReqTimeout;
+  if (ctx.answerLength < 5) return kReqTimeout;
+  *length = ctx.answer[4];
+  return kReqOk;
+}
+
+}  // namespace
+
+int e2p_write(uint16_t address, const uint8_t* source, uint16_t* length) {
+  if (*length > kMaxPayload) return RefuseSize(*length);
+  return WriteOnce(address, source, length);
+}
+
+int e2p_write_chunked(const uint8_t* source, uint16_t address, uint16_t length) {
+  // The box may write less than a piece; the next piece is then the size it managed.
+  uint16_t chunk = 15;
+  while (length > 15) {
+    if (chunk > kMaxPayload) return RefuseSize(chunk);
+    uint16_t count = chunk;
+    if (WriteOnce(address, source, &count) != kReqOk) return -1;
+    // A count of 0 would never end; one above the piece would run past the block.
+    if (count == 0 || count > chunk) return -1;
+    address = static_cast<uint16_t>(address + count);
+    source += count;
+    length = static_cast<uint16_t>(length - count);
+    chunk = count;
+  }
+  uint16_t count = length;
+  if (WriteOnce(address, source, &count) != kReqOk) return -1;
+  return count == length ? 0 : -1;
+}
