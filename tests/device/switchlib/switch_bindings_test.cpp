@@ -83,7 +83,7 @@ TEST_F(BindingsTest, BroadRReachSpeedNeedsBothBitsToAgree) {
     Sw().SetRegister(c.phy, 0x00, c.phyValue);
     uint32_t value = 99;
     EXPECT_EQ(c.get(&value), c.ok);
-    if (c.ok) EXPECT_EQ(value, c.expected);
+    EXPECT_EQ(value, c.ok ? c.expected : 99u);
   }
 }
 

@@ -1,0 +1,93 @@
+// Reading the whole VLAN table (1024 groups, one request each) against the
+// emulated box with line timing at 230400 Bd, beside the wire time of the
+// frames that the reading exchanges (10 bits per byte). The last line printed
+// is the ratio of the two; the link should add little to the wire time.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include "device/switchlib/hdlc.h"
+#include "device/switchlib/tables.h"
+#include "device/zolt_device.h"
+#include "emulator/emulator.h"
+
+namespace {
+
+using qelgui::zolt::ZOLTDevice;
+
+constexpr double kBaud = 230400.0;
+constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
+
+double g_ratio = 0.0;  // the last run's read time over wire time
+
+size_t EncodedSize(const std::vector<uint8_t>& message) {
+  std::vector<uint8_t> wire(hdlc_max_encoded(message.size()));
+  return hdlc_encode(message.data(), static_cast<uint8_t>(message.size()), wire.data());
+}
+
+// Wire bytes of one group read: the request and the box's answer of 9 bytes.
+size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBytes) {
+  const std::vector<uint8_t> request = {0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x01,
+                                        static_cast<uint8_t>(group & 0xFF), static_cast<uint8_t>(group >> 8), 0x07};
+  std::vector<uint8_t> answer = {0xF3, 0x04};
+  answer.insert(answer.end(), groupBytes.begin(), groupBytes.end());
+  answer.resize(2 + kTableAnswerSize, 0);
+  return EncodedSize(request) + EncodedSize(answer);
+}
+
+void BM_VlanTableRead(benchmark::State& state) {
+  auto& driver = qelgui::emu::EmulatedDriver::Install();
+  qelgui::emu::BoxConfig config;
+  config.lineTiming = true;
+  qelgui::emu::Box& box = driver.AddBox(config);
+  if (ZOLTDevice::GetInstance().Connect(config.serialNumber) != qelgui::zolt::kLinkOk) {
+    state.SkipWithError("no connect");
+    return;
+  }
+
+  // A table with some VLANs set, a few of them with bytes that need escaping.
+  size_t wireBytes = 0;
+  for (uint16_t g = 0; g < 1024; ++g) {
+    std::vector<uint8_t> bytes(7, 0);
+    if (g % 8 == 0) bytes = {0x7E, 0x1D, 0x7D, 0x03, 0x00, 0x00, 0x00};
+    box.Switch().SetVlanGroup(g, bytes);
+    wireBytes += GroupWireBytes(g, bytes);
+  }
+  const double wireSeconds = static_cast<double>(wireBytes) * kBitsPerByte / kBaud;
+
+  VlanEntry entries[4];
+  double readSeconds = 0.0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    for (uint16_t g = 0; g < 1024; ++g) {
+      if (vlan_tab_entry_read(g, entries) != 1) {
+        state.SkipWithError("group read failed");
+        break;
+      }
+    }
+    readSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ++runs;
+  }
+  ZOLTDevice::GetInstance().Disconnect();
+  if (runs == 0) return;
+  const double perRun = readSeconds / static_cast<double>(runs);
+  g_ratio = perRun / wireSeconds;
+  state.counters["wire_ms"] = wireSeconds * 1000.0;
+  state.counters["read_ms"] = perRun * 1000.0;
+  state.counters["ratio"] = g_ratio;
+}
+BENCHMARK(BM_VlanTableRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::printf("vlan read/wire ratio: %.3f\n", g_ratio);
+  return 0;
+}
