@@ -1,0 +1,31 @@
+// The three register-patch lists of one "Store Settings on device": head,
+// the fixed default records, what the pages add, end; checked as a whole
+// before anything is written.
+#pragma once
+
+#include <vector>
+
+#include "device/switchlib/e2p_cfg.h"
+
+struct StoreLists {
+  std::vector<RegisterRecord> switchList;  // area 0x200..0x61F
+  std::vector<RegisterRecord> phy1List;    // PHY 0x18, area 0x620..0x70F
+  std::vector<RegisterRecord> phy2List;    // PHY 0x19, area 0x710..0x7FF
+};
+
+// Head records and the fixed default records of the three areas.
+StoreLists store_lists_begin();
+// Appends what a page contributes.
+void store_lists_append(StoreLists& lists, const RegisterRecordLists& records);
+// Appends the end records.
+void store_lists_end(StoreLists& lists);
+
+enum class StoreResult {
+  Ok,
+  TooLarge,     // a list does not fit its area: nothing was written
+  WriteFailed,  // a write failed or was not answered
+};
+// The list (0 switch, 1 PHY 0x18, 2 PHY 0x19) that does not fit, or -1.
+int store_lists_overfull(const StoreLists& lists);
+// Writes the three lists, each to its area, after checking that all fit.
+StoreResult store_lists_write(const StoreLists& lists);
