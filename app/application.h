@@ -1,0 +1,58 @@
+// The application object: start-up with the splash screen, the command line
+// and the creation of the main window.
+#pragma once
+
+#include <wx/app.h>
+#include <wx/cmdline.h>
+
+#include <chrono>
+
+namespace qelgui {
+
+class MainFrame;
+
+// The program's version as it stands in its texts.
+constexpr const char* kProgramVersion = "1.5.2";
+constexpr const char* kSplashText = "GUI Version: 1.5.2";
+constexpr const char* kMainWindowTitle = "ZOLT Quillon 1.5.2";
+
+class Application : public wxApp {
+ public:
+  Application();
+  ~Application() override;
+
+  bool OnInit() override;
+  void OnInitCmdLine(wxCmdLineParser& parser) override;
+  bool OnCmdLineParsed(wxCmdLineParser& parser) override;
+
+  static bool IsConsoleEnabled() { return consoleEnabled; }
+
+  // The main window, set once by OnInit.
+  MainFrame* mainFrame = nullptr;
+
+  static bool consoleEnabled;
+  static bool debugEnabled;  // accepted and kept; nothing reads it
+
+  // Test hook: the pause during which the splash screen stands alone
+  // (2200 ms in the product).
+  static void SetSplashPauseForTesting(std::chrono::milliseconds pause);
+
+ private:
+  void ShowSplashScreen();
+};
+
+// Makes the executable's directory the current directory, so that files
+// opened by a bare name are found beside the program. Failures are ignored.
+void programDirectory();
+
+// The main window of the running application, or null (no application of
+// ours, or before it has been created).
+MainFrame* TheMainFrame();
+
+// The program's entry: toolkit assertions off, log level "information",
+// then the toolkit's own entry, which runs the application to its end.
+int RunApplication(int argc, char** argv);
+
+}  // namespace qelgui
+
+wxDECLARE_APP(qelgui::Application);

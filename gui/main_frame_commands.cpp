@@ -1,0 +1,48 @@
+// The main window's commands: leaving the program, and the handlers of the
+// commands whose windows and actions are built in their own changes.
+#include <wx/msgdlg.h>
+#include <wx/stattext.h>
+
+#include "device/zolt_device.h"
+#include "gui/main_frame.h"
+#include "gui/message_box.h"
+
+namespace qelgui {
+
+bool MainFrame::ConfirmQuitWithoutStore() {
+  return ShowMessageBox("The modified settings have not been saved...\n Sure you want to quit without store to device?",
+                        "Exclamation", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, nullptr) == wxYES;
+}
+
+void MainFrame::OnExit(wxCommandEvent&) {
+  if (storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) return;
+  Close(true);  // forced: the close handler asks nothing more
+}
+
+void MainFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) {
+    event.Veto();
+    return;
+  }
+  // The receive thread is stopped before the converter is closed, and both
+  // before the window goes.
+  zolt::ZOLTDevice::GetInstance().Disconnect();
+  Destroy();
+}
+
+// Not yet built: configuration files, web links, About, help, storing,
+// the console and the reset. The ids are bound so that each command finds
+// its handler here when it comes.
+void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
+void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
+void MainFrame::OnAbout(wxCommandEvent&) {}
+void MainFrame::OnWebsite(wxCommandEvent&) {}
+void MainFrame::OnDownloads(wxCommandEvent&) {}
+void MainFrame::OnFaq(wxCommandEvent&) {}
+void MainFrame::OnManual(wxCommandEvent&) {}
+void MainFrame::OnHelp(wxCommandEvent&) {}
+void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {}
+void MainFrame::ToggleConsole(wxCommandEvent&) {}
+void MainFrame::ResetDevice(wxCommandEvent&) {}
+
+}  // namespace qelgui

@@ -1,0 +1,7 @@
+#include "gui/sniffing_panel.h"
+
+namespace qelgui {
+
+SniffingPanel::SniffingPanel(wxWindow* parent) : controls::ZOLTControlFrame(parent) {}
+
+}  // namespace qelgui

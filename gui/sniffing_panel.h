@@ -1,0 +1,14 @@
+// The "Sniffing" page. It stands empty under its name and image for now; its
+// controls come with its own change.
+#pragma once
+
+#include "gui/control_frame.h"
+
+namespace qelgui {
+
+class SniffingPanel : public controls::ZOLTControlFrame {
+ public:
+  explicit SniffingPanel(wxWindow* parent);
+};
+
+}  // namespace qelgui

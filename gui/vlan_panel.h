@@ -1,0 +1,14 @@
+// The "VLAN" page. It stands empty under its name and image for now; its
+// controls come with its own change.
+#pragma once
+
+#include "gui/control_frame.h"
+
+namespace qelgui {
+
+class VlanPanel : public controls::ZOLTControlFrame {
+ public:
+  explicit VlanPanel(wxWindow* parent);
+};
+
+}  // namespace qelgui

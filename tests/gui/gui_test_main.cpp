@@ -1,0 +1,24 @@
+// main() of the GUI test programs: starts the toolkit with our application
+// object (not yet initialised: tests run its start-up or build windows
+// themselves), runs the tests, and shuts the toolkit down.
+#include <gtest/gtest.h>
+#include <wx/app.h>
+#include <wx/init.h>
+
+#include <cstdio>
+
+#include "app/application.h"
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  if (::testing::GTEST_FLAG(list_tests)) return RUN_ALL_TESTS();
+
+  wxApp::SetInstance(new qelgui::Application);
+  if (!wxEntryStart(argc, argv)) {
+    std::fprintf(stderr, "The toolkit could not start: GUI tests need an X display (run them under xvfb-run).\n");
+    return 1;
+  }
+  const int result = RUN_ALL_TESTS();
+  wxEntryCleanup();
+  return result;
+}

@@ -1,0 +1,263 @@
+// The main window's make-up: menus, tool bar, status bar, page book, and the
+// controls' states before any box is connected.
+#include <gtest/gtest.h>
+#include <wx/choice.h>
+#include <wx/imaglist.h>
+#include <wx/listbook.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include "app/application.h"
+#include "device/zolt_device.h"
+#include "gui/can_settings_panel.h"
+#include "gui/control_frame.h"
+#include "gui/device_events_wx.h"
+#include "gui/main_frame.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace qelgui::testing {
+namespace {
+
+class MainWindowTest : public GuiFixture {};
+
+TEST_F(MainWindowTest, WithoutBoxTheWindowIsInItsNotConnectedForm) {
+  OpenMainWindow();
+  EXPECT_EQ(frame->GetTitle(), "ZOLT Quillon 1.5.2");
+  EXPECT_EQ(frame->GetSize(), wxSize(1150, 730));
+  EXPECT_FALSE(frame->HasFlag(wxRESIZE_BORDER));
+  EXPECT_FALSE(frame->HasFlag(wxMAXIMIZE_BOX));
+  EXPECT_TRUE(frame->HasFlag(wxMINIMIZE_BOX));
+  EXPECT_TRUE(frame->HasFlag(wxCLOSE_BOX));
+
+  EXPECT_EQ(frame->pageBook->GetSelection(), kPortConfigPage);
+  for (int page = 0; page < 6; ++page) EXPECT_FALSE(PageEnabled(page)) << page;
+  EXPECT_EQ(StatusText(0), "");
+  EXPECT_EQ(StatusText(1), "");
+  EXPECT_EQ(StatusText(2), "Not connected");
+  EXPECT_TRUE(DeviceEntries().empty());
+  EXPECT_EQ(SelectedEntry(), wxNOT_FOUND);
+
+  for (int id : {ID_LOAD_CONFIG, ID_SAVE_CONFIG, ID_STORE}) {
+    EXPECT_FALSE(ToolEnabled(id)) << id;
+    EXPECT_FALSE(MenuItemEnabled(id)) << id;
+  }
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
+  // Always usable: the device list, the help and reset commands, leaving.
+  for (int id : {ID_UPDATE_DEVICE_LIST, ID_ABOUT, ID_DOWNLOADS, ID_WEBSITE, ID_HELP, ID_RESET, ID_EXIT}) {
+    EXPECT_TRUE(ToolEnabled(id)) << id;
+  }
+  EXPECT_TRUE(frame->deviceChoice->IsEnabled());
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(MainWindowTest, MenusHoldTheirItemsInOrderWithImages) {
+  OpenMainWindow();
+  struct Item {
+    int id;  // wxID_SEPARATOR for a separator
+    const char* text;
+    const char* help;
+  };
+  const std::vector<std::pair<wxString, std::vector<Item>>> menus = {
+      {"&File",
+       {{ID_LOAD_CONFIG, "L&oad configuration file\tAlt-L", "Load configuration file"},
+        {ID_SAVE_CONFIG, "S&ave configuration to a file\tAlt-S", "Save configuration to file"},
+        {wxID_SEPARATOR, "", ""},
+        {ID_EXIT, "E&xit\tAlt-X", "Quit this program"}}},
+      {"&Network", {{ID_STORE, "Store Settings", "Store Settings on device"}}},
+      {"&Help",
+       {{ID_WEBSITE, "Website", "Show Velloq website"},
+        {ID_FAQ, "FAQs", "Show FAQs"},
+        {ID_DOWNLOADS, "Downloads", "Show Downloads"},
+        {ID_MANUAL, "Manual Pages", "Show Manual Pages"},
+        {ID_HELP, "Help", "Show Help.."},
+        {wxID_SEPARATOR, "", ""},
+        {ID_ABOUT, "&About...\tF1", "Show about dialog"}}},
+  };
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_EQ(bar->GetMenuCount(), menus.size());
+  for (size_t m = 0; m < menus.size(); ++m) {
+    EXPECT_EQ(bar->GetMenuLabel(m), menus[m].first);
+    const wxMenuItemList& items = bar->GetMenu(m)->GetMenuItems();
+    ASSERT_EQ(items.size(), menus[m].second.size()) << menus[m].first;
+    size_t i = 0;
+    for (wxMenuItem* item : items) {
+      const Item& want = menus[m].second[i++];
+      if (want.id == wxID_SEPARATOR) {
+        EXPECT_TRUE(item->IsSeparator());
+        continue;
+      }
+      EXPECT_EQ(item->GetId(), want.id);
+      EXPECT_EQ(item->GetItemLabel(), want.text);
+      EXPECT_EQ(item->GetHelp(), want.help);
+      EXPECT_EQ(item->GetKind(), wxITEM_NORMAL);
+      EXPECT_TRUE(item->GetBitmap().IsOk()) << want.text;
+    }
+  }
+  EXPECT_EQ(frame->loadItem->GetId(), ID_LOAD_CONFIG);
+  EXPECT_EQ(frame->saveItem->GetId(), ID_SAVE_CONFIG);
+}
+
+// The tool bar's elements from left to right: tools by id, separators as
+// wxID_SEPARATOR, the two controls by their ids.
+std::vector<int> ToolIds(wxToolBar* bar) {
+  std::vector<int> ids;
+  for (size_t pos = 0; pos < bar->GetToolsCount(); ++pos) {
+    const wxToolBarToolBase* tool = bar->GetToolByPos(static_cast<int>(pos));
+    ids.push_back(tool->IsSeparator() ? wxID_SEPARATOR : tool->GetId());
+  }
+  return ids;
+}
+
+TEST_F(MainWindowTest, ToolBarWithoutConsoleSwitch) {
+  OpenMainWindow();
+  const int sep = wxID_SEPARATOR;
+  EXPECT_EQ(ToolIds(frame->toolBar),
+            (std::vector<int>{sep, ID_DEVICE_CHOICE, ID_UPDATE_DEVICE_LIST, sep, ID_LOAD_CONFIG, ID_SAVE_CONFIG, sep,
+                              ID_STORE, ID_STORE_LABEL, sep, ID_ABOUT, ID_DOWNLOADS, ID_WEBSITE, ID_HELP, sep, ID_RESET,
+                              sep, ID_EXIT}));
+  EXPECT_EQ(frame->toolBar->FindById(ID_CONSOLE), nullptr);
+
+  struct Tool {
+    int id;
+    const char* label;
+    const char* shortHelp;
+  };
+  for (const Tool& want : std::vector<Tool>{{ID_UPDATE_DEVICE_LIST, "update device list", "update device list"},
+                                            {ID_LOAD_CONFIG, "load configuration file", "Load configuration file"},
+                                            {ID_SAVE_CONFIG, "save configuration to a file", "Save configuration to a file"},
+                                            {ID_STORE, "Store", "Store settings on device"},
+                                            {ID_ABOUT, "About..", "About.."},
+                                            {ID_DOWNLOADS, "Downloads", "Show Downloads"},
+                                            {ID_WEBSITE, "Website", "Show ZOLT Quillon website"},
+                                            {ID_HELP, "Help", "Show Help"},
+                                            {ID_RESET, "Reset", "Reset ZOLT Quillon"},
+                                            {ID_EXIT, "E&xit\tAlt-X", "Quit this program"}}) {
+    const wxToolBarToolBase* tool = frame->toolBar->FindById(want.id);
+    ASSERT_NE(tool, nullptr) << want.label;
+    EXPECT_EQ(tool->GetLabel(), want.label);
+    EXPECT_EQ(tool->GetShortHelp(), want.shortHelp);
+    EXPECT_EQ(tool->GetKind(), wxITEM_NORMAL) << want.label;
+    EXPECT_TRUE(tool->GetNormalBitmap().IsOk()) << want.label;
+  }
+
+  EXPECT_EQ(frame->deviceChoice->GetName(), "choice");
+  EXPECT_EQ(frame->deviceChoice->GetSize().GetWidth(), 300);
+  EXPECT_EQ(frame->storeLabel->GetLabel(), " STORE ");
+  EXPECT_EQ(frame->storeLabel->GetName(), "staticText");
+  EXPECT_EQ(frame->storeLabel->GetFont().GetPointSize(), 10);
+  EXPECT_EQ(frame->storeLabel->GetFont().GetWeight(), wxFONTWEIGHT_BOLD);
+  EXPECT_EQ(frame->storeLabel->GetForegroundColour(), wxColour("orange"));
+  EXPECT_EQ(frame->toolBar->GetBackgroundColour(), wxColour(174, 199, 240));
+  EXPECT_EQ(frame->toolBar->GetName(), "toolbar");
+  EXPECT_EQ(frame->statusBar->GetName(), "mainStatusBar");
+  EXPECT_EQ(frame->statusBar->GetFieldsCount(), 3);
+}
+
+TEST_F(MainWindowTest, ConsoleSwitchAddsTheConsoleCheckTool) {
+  Application::consoleEnabled = true;
+  OpenMainWindow();
+  const int sep = wxID_SEPARATOR;
+  EXPECT_EQ(ToolIds(frame->toolBar),
+            (std::vector<int>{sep, ID_DEVICE_CHOICE, ID_UPDATE_DEVICE_LIST, sep, ID_LOAD_CONFIG, ID_SAVE_CONFIG, sep,
+                              ID_STORE, ID_STORE_LABEL, sep, ID_ABOUT, ID_DOWNLOADS, ID_WEBSITE, ID_HELP, sep, ID_RESET,
+                              ID_CONSOLE, sep, ID_EXIT}));
+  const wxToolBarToolBase* console = frame->toolBar->FindById(ID_CONSOLE);
+  ASSERT_NE(console, nullptr);
+  EXPECT_EQ(console->GetKind(), wxITEM_CHECK);
+  EXPECT_EQ(console->GetLabel(), "Console");
+  EXPECT_EQ(console->GetShortHelp(), "Management Console");
+}
+
+TEST_F(MainWindowTest, PageBookHoldsTheSixPagesWithTheirImages) {
+  OpenMainWindow();
+  const char* titles[] = {"Port Config", "VLAN", "Sniffing", "Counter", "Life Cycle Settings", "Firmware Flash"};
+  ASSERT_EQ(frame->pageBook->GetPageCount(), 6u);
+  for (int page = 0; page < 6; ++page) {
+    EXPECT_EQ(frame->pageBook->GetPageText(page), titles[page]);
+    EXPECT_EQ(frame->pageBook->GetPageImage(page), page);
+    // Pages 0 to 4 are register-bound; the firmware page is not.
+    EXPECT_EQ(controls::AsControlFrame(frame->pageBook->GetPage(page)) != nullptr, page < 5) << page;
+  }
+  EXPECT_EQ(frame->pageBook->GetPage(kPortConfigPage), reinterpret_cast<wxWindow*>(frame->portConfigPage));
+  EXPECT_EQ(frame->pageBook->GetPage(kCanPage), reinterpret_cast<wxWindow*>(frame->canPage));
+  EXPECT_EQ(frame->pageBook->GetPage(kFirmwarePage), frame->firmwarePage);
+  EXPECT_TRUE(frame->pageBook->HasFlag(wxLB_LEFT));
+  EXPECT_EQ(frame->pageBook->GetBackgroundColour(), *wxWHITE);
+  wxImageList* images = frame->pageBook->GetImageList();
+  ASSERT_NE(images, nullptr);
+  EXPECT_EQ(images->GetImageCount(), 6);
+  int width = 0, height = 0;
+  images->GetSize(0, width, height);
+  EXPECT_EQ(wxSize(width, height), wxSize(32, 32));
+}
+
+TEST_F(MainWindowTest, StoreControlsFollowTheModifiedFlag) {
+  OpenMainWindow();
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+  EXPECT_TRUE(ToolEnabled(ID_STORE));
+  EXPECT_TRUE(MenuItemEnabled(ID_STORE));
+  EXPECT_TRUE(frame->storeLabel->IsEnabled());
+  frame->settingsModified = false;
+  frame->UpdateStoreButton();
+  EXPECT_FALSE(ToolEnabled(ID_STORE));
+  EXPECT_FALSE(MenuItemEnabled(ID_STORE));
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
+}
+
+TEST_F(MainWindowTest, BroadcastQueuesOneCopyToEveryPageInOrder) {
+  OpenMainWindow();
+  std::vector<int> seen;
+  for (int page = 0; page < 6; ++page) {
+    frame->pageBook->GetPage(page)->Bind(EVT_DEVICE_CONNECTED, [&seen, page](wxThreadEvent&) { seen.push_back(page); });
+  }
+  frame->BroadcastToPages(wxThreadEvent(EVT_DEVICE_CONNECTED, wxID_ANY));
+  EXPECT_TRUE(seen.empty());  // queued, not sent
+  Pump();
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(MainWindowTest, ExitWithoutUnsavedSettingsClosesWithoutAsking) {
+  driver_->AddBox({});
+  OpenMainWindow();
+  ASSERT_EQ(StatusText(2), "Connected");
+  RunCommand(ID_EXIT);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(frame == nullptr || wxPendingDelete.Member(frame) || frame->IsBeingDeleted());
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateClosed);
+}
+
+TEST_F(MainWindowTest, UnsavedSettingsQuestionIsAskedOnceAndNoKeepsTheWindow) {
+  driver_->AddBox({});
+  OpenMainWindow();
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+
+  answers = {wxNO};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Exclamation");
+  EXPECT_EQ(messages[0].message,
+            "The modified settings have not been saved...\n Sure you want to quit without store to device?");
+  EXPECT_EQ(messages[0].style & (wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION),
+            wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION);
+  EXPECT_FALSE(frame->IsBeingDeleted());
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
+
+  // The close box asks as well; No keeps the window and the link.
+  answers = {wxNO};
+  EXPECT_FALSE(frame->Close(false));
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
+
+  // Exit answered Yes closes at once, without a second question.
+  answers = {wxYES};
+  RunCommand(ID_EXIT);
+  EXPECT_EQ(messages.size(), 3u);
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateClosed);
+}
+
+}  // namespace
+}  // namespace qelgui::testing
