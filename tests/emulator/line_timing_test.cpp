@@ -65,14 +65,16 @@ TEST_F(LineTimingTest, BytesBecomeReadableOneByOneAtTheirTime) {
   host_.Write("UUUUUU\r\n");
   uint32_t rx = 0;
   ASSERT_EQ(Drv().GetQueueStatus(host_.Handle(), &rx), platform::kFtOk);
-  if (rx > 0) EXPECT_GE(Clock::now() - start, WireTime(8 + rx, 19200));
+  if (rx > 0) {
+    EXPECT_GE(Clock::now() - start, WireTime(8 + rx, 19200));
+  }
   const std::string expected = "ZOLT_Quillon v1.0\r\n";
   EXPECT_EQ(host_.ReadText("\r\n", 3000ms), expected);
   EXPECT_GE(Clock::now() - start, WireTime(8 + expected.size(), 19200));
 
   // A long burst: readable in part before it has all arrived.
-  box_->SendBytes(Bytes(1000, 'x'));  // about 520 ms
   const auto burst = Clock::now();
+  box_->SendBytes(Bytes(1000, 'x'));  // about 520 ms
   uint32_t seen = 0;
   while (Clock::now() - burst < 5s) {
     ASSERT_EQ(Drv().GetQueueStatus(host_.Handle(), &rx), platform::kFtOk);
