@@ -30,9 +30,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About, help, storing,
-// the console and the reset. The ids are bound so that each command finds
-// its handler here when it comes.
+// Not yet built: configuration files, web links, About, help, the console
+// and the reset (storing is in store_settings.cpp). The ids are bound so
+// that each command finds its handler here when it comes.
 void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
 void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
 void MainFrame::OnAbout(wxCommandEvent&) {}
@@ -41,7 +41,6 @@ void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
 void MainFrame::OnHelp(wxCommandEvent&) {}
-void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {}
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 

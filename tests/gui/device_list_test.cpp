@@ -371,7 +371,13 @@ TEST_F(DeviceListTest, TurningPagesWhileConnectedStopsTheTraceAndRereads) {
   TurnToPage(kVlanPage);
   TurnToPage(kFirmwarePage);
   EXPECT_EQ(pageReads, (std::vector<int>{2, 0}));
-  EXPECT_EQ(Requests(box), Requested(4, kTraceStop));
+  // Besides the two pages' register reads (MDIO and SMI), one trace stop per page.
+  Requested others;
+  for (const auto& request : Requests(box)) {
+    if (request.first == 0xF0 && (request.second == 0x02 || request.second == 0x06)) continue;
+    others.push_back(request);
+  }
+  EXPECT_EQ(others, Requested(4, kTraceStop));
 }
 
 TEST_F(DeviceListTest, TurningPagesWithoutAConnectedBoxSendsNothing) {

@@ -1,0 +1,147 @@
+// "Store Settings on device": collects the register-patch records of every
+// register-bound page into the three lists (switch, PHY 0x18, PHY 0x19),
+// checks that each fits its E2P area and writes them, while a progress
+// dialog stands and the program's windows are disabled.
+//
+// The store refuses to run without a connected box, writes nothing when a
+// list does not fit, and says so, as it does when a write fails: the store
+// controls then stay enabled, so that leaving the program still asks about
+// the unstored settings.
+#include "gui/store_settings.h"
+
+#include <wx/app.h>
+#include <wx/progdlg.h>
+#include <wx/listbook.h>
+#include <wx/menu.h>
+#include <wx/stattext.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include <string>
+#include <utility>
+
+#include "device/switchlib/store_lists.h"
+#include "device/zolt_device.h"
+#include "gui/control_frame.h"
+#include "gui/main_frame.h"
+#include "gui/message_box.h"
+
+namespace qelgui {
+
+const char* const kStoreNoDeviceMessage = "No device connected: settings not stored.";
+const char* const kStoreLinkLostMessage = "The connection to the device was lost: settings not stored.";
+const char* const kStoreFailedMessage = "Storing the settings on the device failed.";
+
+wxString StoreTooLargeMessage(int list) {
+  // The page labels port 3 (PHY 0x18) "ZOLT2" and port 4 (PHY 0x19) "ZOLT1".
+  static const char* const kAreas[3] = {"switch", "ZOLT2 port", "ZOLT1 port"};
+  const char* area = list >= 0 && list < 3 ? kAreas[list] : "switch";
+  return wxString::Format("Too many settings for the %s area of the device's memory: nothing was stored.", area);
+}
+
+namespace {
+
+StoreStepHook& StepHook() {
+  static StoreStepHook hook;
+  return hook;
+}
+
+constexpr double kDialogPlacement = 0.6;  // of the position the dialog is created at
+
+void EnableStoreControls(MainFrame& frame, bool enable) {
+  frame.toolBar->EnableTool(ID_STORE, enable);
+  frame.storeLabel->Enable(enable);
+  frame.networkMenu->Enable(ID_STORE, enable);
+}
+
+// The progress dialog of one store, and the end of each step.
+class StoreProgress {
+ public:
+  StoreProgress(MainFrame* parent, int range)
+      : dialog_("Wait...", "Please wait while storing switch settings ...", range, parent,
+                wxPD_APP_MODAL | wxPD_AUTO_HIDE) {
+    createdAt_ = dialog_.GetPosition();
+    dialog_.Move(static_cast<int>(createdAt_.x * kDialogPlacement), static_cast<int>(createdAt_.y * kDialogPlacement));
+  }
+
+  // The bar shows activity, then the events waiting in the queue are handled.
+  void StepEnds() {
+    dialog_.Pulse();
+    wxTheApp->Yield(true);
+    ++step_;
+    if (StepHook()) StepHook()(StoreStep{&dialog_, createdAt_, step_});
+  }
+
+ private:
+  wxGenericProgressDialog dialog_;
+  wxPoint createdAt_;
+  int step_ = 0;
+};
+
+enum class Outcome { Stored, LinkLost, TooLarge, WriteFailed };
+
+}  // namespace
+
+void SetStoreStepHookForTesting(StoreStepHook hook) { StepHook() = std::move(hook); }
+
+void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
+  // The queued events handled between steps must not start a second store.
+  static bool storing = false;
+  if (storing) return;
+
+  auto& device = zolt::ZOLTDevice::GetInstance();
+  if (device.GetState() != zolt::kStateConnected) {
+    ShowMessageBox(kStoreNoDeviceMessage, "Error", wxOK | wxICON_ERROR, this);
+    return;
+  }
+  // Events handled between the steps may close the link or put another box
+  // on it; the records go only to the box they were collected for.
+  const std::string serial = device.GetDeviceEntry().serialNumber;
+
+  storing = true;
+  Outcome outcome = Outcome::Stored;
+  int overfull = -1;
+  {
+    wxWindowDisabler disabler;
+    wxBusyCursor busy;
+    const int pages = static_cast<int>(pageBook->GetPageCount());
+    StoreProgress progress(this, pages + 3);
+    progress.StepEnds();
+
+    EnableStoreControls(*this, false);
+    StoreLists lists = store_lists_begin();
+    progress.StepEnds();
+
+    for (int i = 0; i < pages; ++i) {
+      if (auto* page = controls::AsControlFrame(pageBook->GetPage(i))) {
+        page->StoreAllRegisters(lists.switchList, lists.phy1List, lists.phy2List);
+      }
+      progress.StepEnds();
+    }
+    store_lists_end(lists);
+
+    overfull = store_lists_overfull(lists);
+    if (device.GetState() != zolt::kStateConnected || device.GetDeviceEntry().serialNumber != serial) {
+      outcome = Outcome::LinkLost;
+    } else if (overfull >= 0) {
+      outcome = Outcome::TooLarge;
+    } else if (store_lists_write(lists) != StoreResult::Ok) {
+      outcome = Outcome::WriteFailed;
+    }
+    // The CAN and life-cycle area is written here once the CAN page stores
+    // its settings.
+    progress.StepEnds();
+  }
+  storing = false;
+
+  if (outcome == Outcome::Stored) return;
+  // Not stored: the settings stay marked as unsaved.
+  settingsModified = true;
+  EnableStoreControls(*this, true);
+  const wxString message = outcome == Outcome::LinkLost   ? wxString(kStoreLinkLostMessage)
+                           : outcome == Outcome::TooLarge ? StoreTooLargeMessage(overfull)
+                                                          : wxString(kStoreFailedMessage);
+  ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, this);
+}
+
+}  // namespace qelgui

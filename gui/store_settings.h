@@ -1,0 +1,34 @@
+// "Store Settings on device": the register-patch lists of every
+// register-bound page written to the box's E2P. MainFrame::StoreSettingsOnDevice
+// runs it; this header holds what tests need to watch it.
+#pragma once
+
+#include <wx/gdicmn.h>
+#include <wx/string.h>
+
+#include <functional>
+
+class wxGenericProgressDialog;
+
+namespace qelgui {
+
+// Messages of a store that did not happen or did not complete (caption
+// "Error").
+extern const char* const kStoreNoDeviceMessage;
+extern const char* const kStoreLinkLostMessage;
+extern const char* const kStoreFailedMessage;
+// The list that did not fit: 0 switch, 1 PHY 0x18, 2 PHY 0x19.
+wxString StoreTooLargeMessage(int list);
+
+// Test hook: called after every step of a store has ended (bar pulsed,
+// queued events handled), with the progress dialog, the position it had
+// when created and the number of the step (1 on).
+struct StoreStep {
+  wxGenericProgressDialog* dialog;
+  wxPoint createdAt;
+  int step;
+};
+using StoreStepHook = std::function<void(const StoreStep&)>;
+void SetStoreStepHookForTesting(StoreStepHook hook);
+
+}  // namespace qelgui
