@@ -30,12 +30,12 @@ const ImageSpec kImages[] = {
 
 TEST(ResourceCacheTest, EveryImageIsThereInItsSizeWithAlphaExceptTheSplash) {
   ResourceBitmapCache cache;
-  for (const ImageSpec& spec : kImages) {
-    SCOPED_TRACE(spec.name);
-    const wxBitmap bitmap = cache.GetBitmap(spec.name);
+  for (const ImageSpec& image : kImages) {
+    SCOPED_TRACE(image.name);
+    const wxBitmap bitmap = cache.GetBitmap(image.name);
     ASSERT_TRUE(bitmap.IsOk());
-    EXPECT_EQ(bitmap.GetSize(), wxSize(spec.width, spec.height));
-    EXPECT_EQ(bitmap.ConvertToImage().HasAlpha(), std::string(spec.name) != "SPLASH");
+    EXPECT_EQ(bitmap.GetSize(), wxSize(image.width, image.height));
+    EXPECT_EQ(bitmap.ConvertToImage().HasAlpha(), std::string(image.name) != "SPLASH");
   }
   EXPECT_EQ(cache.CachedCount(), std::size(kImages));
   EXPECT_EQ(resources::kResourceCount, std::size(kImages));  // and nothing else is embedded
