@@ -90,6 +90,13 @@ class ZOLTControl {
   // The window id: the key in the owner's map.
   virtual int getId() const = 0;
 
+  // Sets the binding triple the control holds.
+  void SetBinding(GetFnc get, SetFnc set, StoreFnc store) {
+    getFnc = get;
+    setFnc = set;
+    storeFnc = store;
+  }
+
   ZOLTControlFrame* ownerFrame;
   GetFnc getFnc = nullptr;
   SetFnc setFnc = nullptr;

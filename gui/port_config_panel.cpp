@@ -74,74 +74,48 @@ PortConfigPanel::PortConfigPanel(wxWindow* parent) : controls::ZOLTControlFrame(
   // go in this order.
   wxStaticText* zolt1RoleLabel = label("Role:");
   zolt1RoleText = valueText(roleChoices, Count(roleChoices));
-  zolt1RoleText->getFnc = ZOLT2_role_get;
-  zolt1RoleText->setFnc = ZOLT2_role_set;
-  zolt1RoleText->storeFnc = ZOLT2_role_store;
+  zolt1RoleText->SetBinding(ZOLT2_role_get, ZOLT2_role_set, ZOLT2_role_store);
   wxStaticText* zolt1FlowLabel = label("Flow Control:");
   zolt1FlowChoice = choice(flowChoices, Count(flowChoices));
-  zolt1FlowChoice->getFnc = ZOLT2_flowctrl_get;
-  zolt1FlowChoice->setFnc = ZOLT2_flowctrl_set;
-  zolt1FlowChoice->storeFnc = ZOLT2_flowctrl_store;
+  zolt1FlowChoice->SetBinding(ZOLT2_flowctrl_get, ZOLT2_flowctrl_set, ZOLT2_flowctrl_store);
   wxStaticText* zolt1SpeedLabel = label("Speed:");
   zolt1SpeedChoice = choice(speedChoices, Count(speedChoices));
-  zolt1SpeedChoice->getFnc = ZOLT2_speed_get;
-  zolt1SpeedChoice->setFnc = ZOLT2_speed_set;
-  zolt1SpeedChoice->storeFnc = ZOLT2_speed_store;
+  zolt1SpeedChoice->SetBinding(ZOLT2_speed_get, ZOLT2_speed_set, ZOLT2_speed_store);
 
   wxStaticText* zolt2RoleLabel = label("Role:");
   zolt2RoleText = valueText(roleChoices, Count(roleChoices));
-  zolt2RoleText->getFnc = ZOLT1_role_get;
-  zolt2RoleText->setFnc = ZOLT1_role_set;
-  zolt2RoleText->storeFnc = ZOLT1_role_store;
+  zolt2RoleText->SetBinding(ZOLT1_role_get, ZOLT1_role_set, ZOLT1_role_store);
   wxStaticText* zolt2FlowLabel = label("Flow Control:");
   zolt2FlowChoice = choice(flowChoices, Count(flowChoices));
-  zolt2FlowChoice->getFnc = ZOLT1_flowctrl_get;
-  zolt2FlowChoice->setFnc = ZOLT1_flowctrl_set;
-  zolt2FlowChoice->storeFnc = ZOLT1_flowctrl_store;
+  zolt2FlowChoice->SetBinding(ZOLT1_flowctrl_get, ZOLT1_flowctrl_set, ZOLT1_flowctrl_store);
   wxStaticText* zolt2SpeedLabel = label("Speed:");
   zolt2SpeedChoice = choice(speedChoices, Count(speedChoices));
-  zolt2SpeedChoice->getFnc = ZOLT1_speed_get;
-  zolt2SpeedChoice->setFnc = ZOLT1_speed_set;
-  zolt2SpeedChoice->storeFnc = ZOLT1_speed_store;
+  zolt2SpeedChoice->SetBinding(ZOLT1_speed_get, ZOLT1_speed_set, ZOLT1_speed_store);
   automotiveCheck = new wxCheckBox(this, wxID_ANY, "Automotive", wxDefaultPosition, wxDefaultSize, 0,
                                    wxDefaultValidator, "check");
 
   // Checked is auto-negotiation on (value 0), unchecked off (value 1).
   autoNegotiationCheck = new ZOLTRegCheckBox(this, "auto-negotiation", wxDefaultSize, 1);
-  autoNegotiationCheck->getFnc = BaseTx_autoneg_get;
-  autoNegotiationCheck->setFnc = BaseTx_autoneg_set;
-  autoNegotiationCheck->storeFnc = BaseTx_autoneg_store;
+  autoNegotiationCheck->SetBinding(BaseTx_autoneg_get, BaseTx_autoneg_set, BaseTx_autoneg_store);
   baseTxDuplexLabel = label("Duplex Mode:");
   baseTxDuplexChoice = choice(duplexChoices, Count(duplexChoices));
-  baseTxDuplexChoice->getFnc = BaseTx_duplex_get;
-  baseTxDuplexChoice->setFnc = BaseTx_duplex_set;
-  baseTxDuplexChoice->storeFnc = BaseTx_duplex_store;
+  baseTxDuplexChoice->SetBinding(BaseTx_duplex_get, BaseTx_duplex_set, BaseTx_duplex_store);
   baseTxFlowLabel = label("Flow Control:");
   baseTxFlowChoice = choice(flowChoices, Count(flowChoices));
-  baseTxFlowChoice->getFnc = BaseTx_flowctrl_get;
-  baseTxFlowChoice->setFnc = BaseTx_flowctrl_set;
-  baseTxFlowChoice->storeFnc = BaseTx_flowctrl_store;
+  baseTxFlowChoice->SetBinding(BaseTx_flowctrl_get, BaseTx_flowctrl_set, BaseTx_flowctrl_store);
   baseTxSpeedLabel = label("Speed:");
   baseTxSpeedChoice = choice(speedChoices, Count(speedChoices));
-  baseTxSpeedChoice->getFnc = BaseTx_speed_get;
-  baseTxSpeedChoice->setFnc = BaseTx_speed_set;
-  baseTxSpeedChoice->storeFnc = BaseTx_speed_store;
+  baseTxSpeedChoice->SetBinding(BaseTx_speed_get, BaseTx_speed_set, BaseTx_speed_store);
 
   wxStaticText* usbDuplexLabel = label("Duplex Mode:");
   usbDuplexText = valueText(duplexChoices, Count(duplexChoices));
-  usbDuplexText->getFnc = USB_duplex_get;
-  usbDuplexText->setFnc = USB_duplex_set;
-  usbDuplexText->storeFnc = USB_duplex_store;
+  usbDuplexText->SetBinding(USB_duplex_get, USB_duplex_set, USB_duplex_store);
   wxStaticText* usbFlowLabel = label("Flow Control:");
   usbFlowText = valueText(usbFlowChoices, Count(usbFlowChoices));
-  usbFlowText->getFnc = USB_flowctrl_get;
-  usbFlowText->setFnc = USB_flowctrl_set;
-  usbFlowText->storeFnc = USB_flowctrl_store;
+  usbFlowText->SetBinding(USB_flowctrl_get, USB_flowctrl_set, USB_flowctrl_store);
   wxStaticText* usbSpeedLabel = label("Speed:");
   usbSpeedText = valueText(speedChoices, Count(speedChoices));
-  usbSpeedText->getFnc = USB_speed_get;
-  usbSpeedText->setFnc = USB_speed_set;
-  usbSpeedText->storeFnc = USB_speed_store;
+  usbSpeedText->SetBinding(USB_speed_get, USB_speed_set, USB_speed_store);
 
   // Layout: one row of four groups inside the page's group box. Each group
   // holds a grid of three label/value rows, with a check box above it

@@ -56,9 +56,7 @@ SniffingPanel::SniffingPanel(wxWindow* parent) : controls::ZOLTControlFrame(pare
   auto choice = [this](const ChoiceItem* items, int count, GetFnc get, SetFnc set, StoreFnc store) {
     auto* c = new ZOLTRegComboBox(this, kChoiceSize);
     c->addItems(items, count);
-    c->getFnc = get;
-    c->setFnc = set;
-    c->storeFnc = store;
+    c->SetBinding(get, set, store);
     return c;
   };
   sniffPortChoice = choice(sniffPortChoices, 5, sniff_port_get, sniff_port_set, sniff_port_store);
