@@ -15,23 +15,22 @@ using platform::kFtOk;
 namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
-constexpr uint32_t kBoxId = 0x04037F80;
+}  // namespace
 
-// The converter of the first attached box: the first listed with the box's ID.
-bool FindFirstBoxSerial(std::string& serial) {
+std::vector<std::string> ListBoxConverters() {
+  std::vector<std::string> serials;
   uint32_t count = 0;
-  if (Driver().CreateDeviceInfoList(&count) != kFtOk || count == 0) return false;
+  if (Driver().CreateDeviceInfoList(&count) != kFtOk || count == 0) return serials;
   std::vector<platform::FtDeviceNode> nodes(count);
-  if (Driver().GetDeviceInfoList(nodes.data(), &count) != kFtOk) return false;
-  for (uint32_t i = 0; i < count && i < nodes.size(); ++i) {
-    if (nodes[i].id == kBoxId) {
-      serial.assign(nodes[i].serialNumber, strnlen(nodes[i].serialNumber, sizeof nodes[i].serialNumber));
-      return true;
+  if (Driver().GetDeviceInfoList(nodes.data(), &count) != kFtOk) return serials;
+  nodes.resize(std::min<size_t>(count, nodes.size()));
+  for (const auto& node : nodes) {
+    if (node.id == kBoxDeviceId) {
+      serials.emplace_back(node.serialNumber, strnlen(node.serialNumber, sizeof node.serialNumber));
     }
   }
-  return false;
+  return serials;
 }
-}  // namespace
 
 D2XX::~D2XX() { Close(); }
 
@@ -46,7 +45,11 @@ int D2XX::Open(const std::string& serialNumber) {
   // An empty serial number means the first box; a converter of another kind
   // at index 0 must never be opened.
   std::string serial = serialNumber;
-  if (serial.empty() && !FindFirstBoxSerial(serial)) return kFailed;
+  if (serial.empty()) {
+    const std::vector<std::string> boxes = ListBoxConverters();
+    if (boxes.empty()) return kFailed;
+    serial = boxes.front();
+  }
 
   std::lock_guard<std::mutex> lock(handleLock_);
   if (handle_ != nullptr) {  // callers close first; never leak a converter

@@ -7,11 +7,19 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/event.h"
 #include "platform/ftdi_driver.h"
 
 namespace qelgui::q7t {
+
+// USB vendor 0x0403, product 0x7F80: the converter inside a box.
+constexpr uint32_t kBoxDeviceId = 0x04037F80;
+
+// The serial numbers of the attached converters with the box's ID, in the
+// driver's list order; converters of other kinds are left out.
+std::vector<std::string> ListBoxConverters();
 
 class D2XX {
  public:

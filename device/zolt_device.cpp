@@ -167,14 +167,7 @@ int ZOLTDevice::SetCbus(int pin, int level) {
 
 std::vector<DeviceEntry> ZOLTDevice::EnumerateDevices(const WrongFirmwareNotice& wrongFirmware) {
   std::vector<DeviceEntry> entries;
-  uint32_t count = 0;
-  if (platform::Driver().CreateDeviceInfoList(&count) != platform::kFtOk || count == 0) return entries;
-  std::vector<platform::FtDeviceNode> nodes(count);
-  if (platform::Driver().GetDeviceInfoList(nodes.data(), &count) != platform::kFtOk) return entries;
-  nodes.resize(std::min<size_t>(count, nodes.size()));
-  for (const auto& node : nodes) {
-    if (node.id != kBoxDeviceId) continue;
-    const std::string serial(node.serialNumber, strnlen(node.serialNumber, sizeof node.serialNumber));
+  for (const std::string& serial : q7t::ListBoxConverters()) {
     int result;
     {
       std::lock_guard<std::mutex> lock(linkLock_);

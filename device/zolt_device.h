@@ -30,7 +30,7 @@ constexpr int kLinkOk = 0;
 constexpr int kLinkFailed = 1;
 constexpr int kLinkWrongFirmware = 4;
 
-constexpr uint32_t kBoxDeviceId = 0x04037F80;
+using q7t::kBoxDeviceId;
 constexpr uint32_t kLinkBaud = 230400;
 constexpr uint32_t kBootBaud = 19200;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/application.h"
+#include "gui/main_frame.h"
 
 namespace qelgui::controls {
 
@@ -67,6 +68,12 @@ void ZOLTControlFrame::UnregisterControl(ZOLTControl* control) {
 ZOLTControl* ZOLTControlFrame::FindControl(int id) const {
   auto found = controlMap.find(id);
   return found == controlMap.end() ? nullptr : found->second;
+}
+
+void ZOLTControlFrame::ReportSettingsChanged() {
+  if (!mainFrame) return;
+  mainFrame->settingsModified = true;
+  mainFrame->UpdateStoreButton();
 }
 
 ZOLTControl::~ZOLTControl() { ownerFrame->UnregisterControl(this); }

@@ -44,6 +44,9 @@ class ZOLTControlFrame : public wxPanel {
   virtual void RefreshAllRegisters();
   // Writes every control to the box, in creation order.
   virtual void ApplyAllRegisters();
+  // A user's change has been written to the box: the settings are no longer
+  // the stored ones, so the main window enables its store controls.
+  void ReportSettingsChanged();
   // Show events; pages that re-read when shown bind their show event here.
   virtual void OnShow(wxShowEvent& event);
 

@@ -9,9 +9,7 @@
 #include <iterator>
 #include <utility>
 
-
 #include "device/switchlib/bindings.h"
-#include "gui/main_frame.h"
 #include "gui/reg_controls.h"
 
 namespace qelgui {
@@ -177,20 +175,14 @@ void PortConfigPanel::Invalidate() {
   }
 }
 
-void PortConfigPanel::MarkModified() {
-  if (!mainFrame) return;
-  mainFrame->settingsModified = true;
-  mainFrame->UpdateStoreButton();
-}
-
 void PortConfigPanel::OnChoice(wxCommandEvent& event) {
   ApplyRegister(event.GetId());
-  MarkModified();
+  ReportSettingsChanged();
 }
 
 void PortConfigPanel::OnCheckBox(wxCommandEvent& event) {
   ApplyRegister(event.GetId());
-  MarkModified();
+  ReportSettingsChanged();
   Invalidate();
 }
 

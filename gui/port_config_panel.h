@@ -59,8 +59,6 @@ class PortConfigPanel : public controls::ZOLTControlFrame {
  private:
   void OnChoice(wxCommandEvent& event);
   void OnCheckBox(wxCommandEvent& event);
-  // A user's change has been written: the settings are no longer stored.
-  void MarkModified();
 };
 
 }  // namespace qelgui

@@ -7,7 +7,6 @@
 
 #include "device/switchlib/mirroring.h"
 #include "device/switchlib/sniff_port.h"
-#include "gui/main_frame.h"
 #include "gui/reg_controls.h"
 
 namespace qelgui {
@@ -135,10 +134,7 @@ void SniffingPanel::OnChoice(wxCommandEvent& event) {
     }
     UpdateEnableStates();
   }
-  if (mainFrame) {
-    mainFrame->settingsModified = true;
-    mainFrame->UpdateStoreButton();
-  }
+  ReportSettingsChanged();
 }
 
 }  // namespace qelgui

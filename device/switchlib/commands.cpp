@@ -24,9 +24,7 @@ template <typename Take>
 int Run(ReqId id, const uint8_t* data, uint32_t length, size_t minAnswer, Take take) {
   RequestContext& ctx = request_context(id);
   std::lock_guard<std::mutex> transaction(ctx.transaction);
-  if (length > 0) std::memcpy(ctx.request + 2, data, length);
-  ctx.payloadLength = length;
-  if (req_transact(ctx) != kReqOk || ctx.answerLength < minAnswer) return kReqTimeout;
+  if (req_transact_with(ctx, data, length) != kReqOk || ctx.answerLength < minAnswer) return kReqTimeout;
   take(ctx.answer, ctx.answerLength);
   return kReqOk;
 }

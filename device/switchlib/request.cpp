@@ -52,6 +52,13 @@ int req_transact(RequestContext& ctx) {
   return arrived ? kReqOk : kReqTimeout;
 }
 
+int req_transact_with(RequestContext& ctx, const uint8_t* data, uint32_t length) {
+  length = std::min<uint32_t>(length, kMaxData);
+  if (length > 0) std::memcpy(ctx.request + 2, data, length);
+  ctx.payloadLength = length;
+  return req_transact(ctx);
+}
+
 void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
   length = std::min(length, kMaxMessage);
   {
@@ -64,14 +71,6 @@ void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
 }
 
 namespace {
-
-// Runs one transaction on a context with the given request data; on success
-// leaves the answer in ctx. Caller holds the transaction lock.
-int Transact(RequestContext& ctx, const uint8_t* data, uint32_t length) {
-  if (length > 0) std::memcpy(ctx.request + 2, data, length);
-  ctx.payloadLength = length;
-  return req_transact(ctx);
-}
 
 int RefuseSize(unsigned size) {
   std::fprintf(stderr, "size > max_payload (%d)\n", size);
@@ -97,7 +96,7 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
   PutLe16(data, sendLength);
   PutLe16(data + 2, receiveLength);
   if (sendLength > 0) std::memcpy(data + 4, sendData, sendLength);
-  if (Transact(ctx, data, sendLength + 4u) != kReqOk) {
+  if (req_transact_with(ctx, data, sendLength + 4u) != kReqOk) {
     std::fputs("** send_req failed\n", stdout);
     std::fflush(stdout);
     return 0;
@@ -115,7 +114,7 @@ int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length) {
   uint8_t data[3];
   PutLe16(data, address);
   data[2] = static_cast<uint8_t>(*length);
-  if (Transact(ctx, data, sizeof data) != kReqOk) return kReqTimeout;
+  if (req_transact_with(ctx, data, sizeof data) != kReqOk) return kReqTimeout;
   if (ctx.answerLength < 5) return kReqTimeout;  // no count: not an answer we can use
   // Copy no more than was wanted, the box reported, and the answer holds.
   const size_t reported = ctx.answer[4];
@@ -136,7 +135,7 @@ int WriteOnce(uint16_t address, const uint8_t* source, uint16_t* length) {
   PutLe16(data, address);
   data[2] = static_cast<uint8_t>(*length);
   std::memcpy(data + 3, source, *length);
-  if (Transact(ctx, data, 3u + *length) != kReqOk) return kReqTimeout;
+  if (req_transact_with(ctx, data, 3u + *length) != kReqOk) return kReqTimeout;
   if (ctx.answerLength < 5) return kReqTimeout;
   *length = ctx.answer[4];
   return kReqOk;

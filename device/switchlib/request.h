@@ -46,6 +46,9 @@ RequestContext& request_context(ReqId id);
 // Caller holds ctx.transaction and has filled request and payloadLength.
 // Returns kReqOk when an answer arrived, kReqTimeout otherwise.
 int req_transact(RequestContext& ctx);
+// Caller holds ctx.transaction: copies length data bytes (at most kMaxData)
+// into the request, sets the payload length and runs req_transact.
+int req_transact_with(RequestContext& ctx, const uint8_t* data, uint32_t length);
 // Receive thread: stores an answer (at most kMaxMessage bytes) and wakes the waiter.
 void req_complete(RequestContext& ctx, const uint8_t* message, size_t length);
 
