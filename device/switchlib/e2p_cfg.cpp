@@ -42,12 +42,6 @@ RegisterRecord MakeTableRecord(uint8_t tableId, uint16_t index, const uint8_t* d
   return r;
 }
 
-void RegisterRecordLists::Append(const RegisterRecordLists& other) {
-  switchRecords.insert(switchRecords.end(), other.switchRecords.begin(), other.switchRecords.end());
-  phy1Records.insert(phy1Records.end(), other.phy1Records.begin(), other.phy1Records.end());
-  phy2Records.insert(phy2Records.end(), other.phy2Records.begin(), other.phy2Records.end());
-}
-
 size_t e2p_cfg_size(const RegisterRecord* list, size_t count) {
   size_t size = 0;
   for (size_t i = 0; i < count; ++i) {

@@ -34,8 +34,6 @@ struct RegisterRecordLists {
   std::vector<RegisterRecord> phy1Records;  // PHY 0x18
   std::vector<RegisterRecord> phy2Records;  // PHY 0x19
 
-  void Append(const RegisterRecordLists& other);
-  bool empty() const { return switchRecords.empty() && phy1Records.empty() && phy2Records.empty(); }
 };
 
 // Areas (first and last address, inclusive).
