@@ -33,7 +33,6 @@ struct RegisterRecordLists {
   std::vector<RegisterRecord> switchRecords;
   std::vector<RegisterRecord> phy1Records;  // PHY 0x18
   std::vector<RegisterRecord> phy2Records;  // PHY 0x19
-
 };
 
 // Areas (first and last address, inclusive).
