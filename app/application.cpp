@@ -8,7 +8,7 @@
 
 #include <thread>
 
-#include "app/bitmap_cache.h"
+#include "gui/bitmap_cache.h"
 #include "gui/main_frame.h"
 
 wxIMPLEMENT_APP_NO_MAIN(qelgui::Application);
@@ -27,15 +27,12 @@ std::chrono::milliseconds splashPause = kSplashPause;
 
 }  // namespace
 
-bool Application::consoleEnabled = false;
-bool Application::debugEnabled = false;
-
 Application::Application() {
   consoleEnabled = false;
   debugEnabled = false;
 }
 
-Application::~Application() = default;
+Application::~Application() { mainFrame = nullptr; }
 
 void Application::SetSplashPauseForTesting(std::chrono::milliseconds pause) { splashPause = pause; }
 
@@ -46,11 +43,6 @@ void programDirectory() {
     wxLogNull quiet;  // a directory that cannot be entered is ignored
     wxSetWorkingDirectory(dir);
   }
-}
-
-MainFrame* TheMainFrame() {
-  auto* app = dynamic_cast<Application*>(wxApp::GetInstance());
-  return app ? app->mainFrame : nullptr;
 }
 
 void Application::ShowSplashScreen() {

@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "gui/app_context.h"
+
 namespace qelgui {
 
 class MainFrame;
@@ -16,7 +18,9 @@ constexpr const char* kProgramVersion = "1.5.2";
 constexpr const char* kSplashText = "GUI Version: 1.5.2";
 constexpr const char* kMainWindowTitle = "ZOLT Quillon 1.5.2";
 
-class Application : public wxApp {
+// The switches and the main window live in the user interface's AppContext,
+// which the application fills.
+class Application : public wxApp, public AppContext {
  public:
   Application();
   ~Application() override;
@@ -24,14 +28,6 @@ class Application : public wxApp {
   bool OnInit() override;
   void OnInitCmdLine(wxCmdLineParser& parser) override;
   bool OnCmdLineParsed(wxCmdLineParser& parser) override;
-
-  static bool IsConsoleEnabled() { return consoleEnabled; }
-
-  // The main window, set once by OnInit.
-  MainFrame* mainFrame = nullptr;
-
-  static bool consoleEnabled;
-  static bool debugEnabled;  // accepted and kept; nothing reads it
 
   // Test hook: the pause during which the splash screen stands alone
   // (2200 ms in the product).
@@ -44,10 +40,6 @@ class Application : public wxApp {
 // Makes the executable's directory the current directory, so that files
 // opened by a bare name are found beside the program. Failures are ignored.
 void programDirectory();
-
-// The main window of the running application, or null (no application of
-// ours, or before it has been created).
-MainFrame* TheMainFrame();
 
 // The program's entry: toolkit assertions off, log level "information",
 // then the toolkit's own entry, which runs the application to its end.

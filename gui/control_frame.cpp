@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/application.h"
+#include "gui/app_context.h"
 #include "gui/main_frame.h"
 
 namespace qelgui::controls {

@@ -10,8 +10,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
-#include "app/application.h"
-#include "app/bitmap_cache.h"
+#include "gui/app_context.h"
+#include "gui/bitmap_cache.h"
 #include "device/switchlib/commands.h"
 #include "device/zolt_device.h"
 #include "gui/can_settings_panel.h"
@@ -44,6 +44,7 @@ MainFrame::MainFrame(const wxString& title)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame") {}
 
 MainFrame::~MainFrame() {
+  if (AppContext::mainFrame == this) AppContext::mainFrame = nullptr;
   DeviceWatcher::ClearTarget(this);
   auto& device = zolt::ZOLTDevice::GetInstance();
   if (device.GetOwner() == this) {
@@ -141,7 +142,7 @@ void MainFrame::CreateToolBarAndStatus() {
   toolBar->AddTool(ID_HELP, "Help", Image("HELPWINDOW"), "Show Help");
   toolBar->AddSeparator();
   toolBar->AddTool(ID_RESET, "Reset", Image("RESET"), "Reset ZOLT Quillon");
-  if (Application::IsConsoleEnabled()) {
+  if (AppContext::IsConsoleEnabled()) {
     toolBar->AddCheckTool(ID_CONSOLE, "Console", Image("CONSOLE"), wxNullBitmap, "Management Console");
   }
   toolBar->AddSeparator();

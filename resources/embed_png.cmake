@@ -4,7 +4,7 @@
 cmake_minimum_required(VERSION 3.25)
 
 set(body "// Generated from resources/*.png at build time; do not edit.\n")
-string(APPEND body "#include \"app/resource_data.h\"\n\nnamespace qelgui::resources {\nnamespace {\n")
+string(APPEND body "#include \"gui/resource_data.h\"\n\nnamespace qelgui::resources {\nnamespace {\n")
 set(table "")
 set(index 0)
 list(SORT INPUTS)

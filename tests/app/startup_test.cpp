@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "app/application.h"
-#include "app/bitmap_cache.h"
+#include "gui/bitmap_cache.h"
 #include "gui/main_frame.h"
 #include "tests/gui/gui_fixture.h"
 

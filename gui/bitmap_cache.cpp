@@ -1,10 +1,10 @@
-#include "app/bitmap_cache.h"
+#include "gui/bitmap_cache.h"
 
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/mstream.h>
 
-#include "app/resource_data.h"
+#include "gui/resource_data.h"
 
 namespace qelgui {
 

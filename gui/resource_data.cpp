@@ -1,4 +1,4 @@
-#include "app/resource_data.h"
+#include "gui/resource_data.h"
 
 #include <cstring>
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "app/bitmap_cache.h"
-#include "app/resource_data.h"
+#include "gui/bitmap_cache.h"
+#include "gui/resource_data.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace qelgui::testing {
