@@ -347,6 +347,10 @@ BoxImpl::Effects BoxImpl::MatchFaults(const uint8_t* message, size_t length) {
   for (Fault& f : faults_) {
     if (f.times == 0) continue;
     if ((f.type >= 0 && f.type != type) || (f.command >= 0 && f.command != command)) continue;
+    if (!f.data.empty() &&
+        (length < 2 + f.dataOffset + f.data.size() ||
+         !std::equal(f.data.begin(), f.data.end(), message + 2 + f.dataOffset)))
+      continue;
     if (f.kind == Fault::E2pCount && !e2pRequest) continue;
     if (f.times > 0) --f.times;
     switch (f.kind) {

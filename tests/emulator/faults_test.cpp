@@ -62,6 +62,22 @@ TEST_F(FaultsTest, DropMatchesTypeAndCommandAndCountsItsTimes) {
   EXPECT_EQ(host_.Request(kVersion), kVersionAnswer);
 }
 
+TEST_F(FaultsTest, DataMatchPicksOneRegister) {
+  // MDIO reads of address 6: only register 0x1A is dropped.
+  const Bytes read19 = {0xF0, 0x02, 0x06, 0x19, 0x00, 0x00};
+  const Bytes read1A = {0xF0, 0x02, 0x06, 0x1A, 0x00, 0x00};
+  Fault f = Make(Fault::Drop, 0xF0, 0x02);
+  f.data = {0x1A};
+  f.dataOffset = 1;
+  box_->AddFault(f);
+  EXPECT_FALSE(host_.Request(read19).empty());
+  EXPECT_TRUE(host_.Request(read1A, 150ms).empty());
+  EXPECT_FALSE(host_.Request(read1A).empty());  // its one time is used up
+  f.data = {0x1A, 0x00, 0x00, 0x00};  // runs past the request's data: never matches
+  box_->AddFault(f);
+  EXPECT_FALSE(host_.Request(read1A).empty());
+}
+
 TEST_F(FaultsTest, DelayedAnswerComesLateWhileOthersPass) {
   Fault f = Make(Fault::Delay);
   f.delayMs = 300;
