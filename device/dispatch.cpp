@@ -92,7 +92,11 @@ int32_t GetLe32s(const uint8_t* p) {
 
 void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) { canTraceSink.store(sink); }
 
-void ZOLTDevice::WriteByte(uint8_t byte) { GetInstance().Write(&byte, 1); }
+void ZOLTDevice::WriteByte(uint8_t byte) {
+  ZOLTDevice& device = GetInstance();
+  if (!device.NormalLinkOpen()) return;  // never into the boot loader dialogue
+  device.Write(&byte, 1);
+}
 
 void ZOLTDevice::ReceiveLoop() {
   for (;;) {
