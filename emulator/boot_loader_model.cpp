@@ -59,7 +59,7 @@ bool BootLoaderModel::Feed(uint8_t byte, std::string& out, std::string& later) {
 bool BootLoaderModel::Line(const std::string& line, std::string& out, std::string& later) {
   if (line.empty()) return false;
   if (IsProbe(line)) {
-    out += ident_ + "\r\n";
+    out += (faults_.banner.empty() ? ident_ : faults_.banner) + "\r\n";
     return false;
   }
   if (line[0] == ':') {

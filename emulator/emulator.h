@@ -103,6 +103,7 @@ struct Fault {
 // Record lines count from 0, the first line after "pf".
 struct BootFaults {
   bool silent = false;             // the boot loader answers nothing
+  std::string banner;              // not empty: the probe is answered with this instead
   bool refuseProgramming = false;  // "pf" is answered "pf-"
   int refuseRecord = -1;           // this record line is answered '-'
   int silentRecord = -1;           // this record line gets no answer

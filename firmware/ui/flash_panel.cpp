@@ -8,6 +8,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/thread.h>
+#include <wx/utils.h>
 
 #include <cstdio>
 
@@ -167,7 +168,7 @@ FlashPanel::FlashPanel(wxWindow* parent)
 FlashPanel::~FlashPanel() {
   // The worker never waits for this thread, so it ends by itself.
   while (WorkerRunning()) wxMilliSleep(10);
-  if (progressDialog != nullptr) progressDialog->Destroy();
+  // A dialog still standing is a child of this page and goes with it.
 }
 
 void FlashPanel::ClearFileValues() {

@@ -200,6 +200,17 @@ TEST_F(FlashThreadTest, FaultsTable) {
        kErrorInvalidImage, {kConnecting}, zolt::kStateConnected, {}, 0, Memory::Empty, false, "bad_checksum"},
       {"silent boot loader", boot([](emu::BootFaults& f) { f.silent = true; }), Reaction::None, kWorkerError,
        kErrorTimeout, waited, zolt::kStateClosed, lost, 1, Memory::Empty, false},
+      // No connect, so the prompt is set; the first poll's reset finds the boot
+      // loader, and "Writing Firmware" takes the prompt's place in that poll's event.
+      {"box left in its boot loader by an interrupted update",
+       [](emu::Box& box) {
+         box.SetBootFlag(true);
+         box.PressReset();
+         ZOLTDevice::GetInstance().Disconnect();
+       },
+       Reaction::None, kWorkerDone, "", happy, zolt::kStateConnected, connected, 0, Memory::Image, true},
+      {"wrong banner", boot([](emu::BootFaults& f) { f.banner = "Welcome to another boot loader"; }),
+       Reaction::None, kWorkerError, kErrorTimeout, waited, zolt::kStateClosed, lost, 1, Memory::Empty, false},
       {"converter pulled while waiting", boot([](emu::BootFaults& f) { f.silent = true; }),
        Reaction::UnplugWhileWaiting, kWorkerError, kErrorNoResponse, {kConnecting}, zolt::kStateClosed, lost, 1,
        Memory::Empty, false},
