@@ -23,12 +23,17 @@ class CallCost {
  public:
   explicit CallCost(std::chrono::nanoseconds cost) : until_(std::chrono::steady_clock::now() + cost), on_(cost.count() > 0) {}
   ~CallCost() {
-    if (on_) std::this_thread::sleep_until(until_);
+    if (!on_) return;
+    // Sleep most of it, then yield for the rest: a sleep alone overshoots by
+    // the scheduler's slack, which a USB transfer does not.
+    std::this_thread::sleep_until(until_ - kSpin);
+    while (std::chrono::steady_clock::now() < until_) std::this_thread::yield();
   }
   CallCost(const CallCost&) = delete;
   CallCost& operator=(const CallCost&) = delete;
 
  private:
+  static constexpr std::chrono::microseconds kSpin{200};
   const std::chrono::steady_clock::time_point until_;
   const bool on_;
 };
