@@ -7,12 +7,15 @@
 #include "platform/usb_hotplug.h"
 
 int main(int argc, char** argv) {
-  qelgui::platform::LibftdiDriver driver;
-  qelgui::platform::SetDriver(&driver);
+  // Kept until the process ends, like the device object: a thread that is
+  // still running at exit may still call the driver.
+  auto* driver = new qelgui::platform::LibftdiDriver;
+  qelgui::platform::SetDriver(driver);
   qelgui::platform::UsbHotplugWatcher watcher;
   watcher.Start(qelgui::platform::kFtdiVendorId, [] { qelgui::DeviceWatcher::NotifyNodesChanged(); });
   const int result = qelgui::RunApplication(argc, argv);
   watcher.Stop();
-  qelgui::platform::SetDriver(nullptr);
+  // Whatever is still open goes back to the kernel's serial driver.
+  driver->CloseAll();
   return result;
 }

@@ -151,6 +151,13 @@ struct LibftdiDriver::Candidate {
 LibftdiDriver::LibftdiDriver(const LibftdiCalls& calls) : calls_(calls) {}
 
 LibftdiDriver::~LibftdiDriver() {
+  CloseAll();
+  std::lock_guard<std::mutex> lock(registry_);
+  if (listContext_ != nullptr) calls_.ftdi_free(listContext_);
+  listContext_ = nullptr;
+}
+
+void LibftdiDriver::CloseAll() {
   std::vector<FtDevice*> open;
   {
     std::lock_guard<std::mutex> lock(registry_);
@@ -159,9 +166,6 @@ LibftdiDriver::~LibftdiDriver() {
     }
   }
   for (FtDevice* d : open) Close(reinterpret_cast<FtHandle>(d));
-  std::lock_guard<std::mutex> lock(registry_);
-  if (listContext_ != nullptr) calls_.ftdi_free(listContext_);
-  listContext_ = nullptr;
 }
 
 // Runs f over this vendor's converters, with the registry lock held and the

@@ -32,6 +32,9 @@ class LibftdiDriver final : public FtdiDriver {
   LibftdiDriver(const LibftdiDriver&) = delete;
   LibftdiDriver& operator=(const LibftdiDriver&) = delete;
 
+  // Closes every converter still open (their handles then fail as closed).
+  void CloseAll();
+
   FtStatus OpenEx(const std::string& serialNumber, uint32_t how, FtHandle* handle) override;
   FtStatus Open(int index, FtHandle* handle) override;
   FtStatus Close(FtHandle handle) override;
