@@ -40,7 +40,6 @@ void MainFrame::OnWebsite(wxCommandEvent&) {}
 void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::OnHelp(wxCommandEvent&) {}
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
