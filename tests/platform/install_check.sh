@@ -22,8 +22,8 @@ for p in zolt-quillon zolt-quillon-sim; do
     echo "bin/$p does not lead to libexec/zolt-quillon/$p"; fail=1
   fi
 done
-# The help book goes along when it has been built.
-if [ -e "$build/app/doc.zip" ]; then need libexec/zolt-quillon/doc.zip; fi
+# The help book goes along.
+need libexec/zolt-quillon/doc.zip
 grep -q 'ATTR{idVendor}=="0403", ATTR{idProduct}=="7f80"' "$root/usr/lib/udev/rules.d/70-zolt-quillon.rules" || { echo "udev rule lacks the ids"; fail=1; }
 grep -q 'TAG+="uaccess"' "$root/usr/lib/udev/rules.d/70-zolt-quillon.rules" || { echo "udev rule lacks uaccess"; fail=1; }
 grep -q '^Exec=zolt-quillon$' "$root/usr/share/applications/zolt-quillon.desktop" || { echo "desktop entry lacks Exec"; fail=1; }
