@@ -21,7 +21,9 @@ namespace {
 constexpr size_t kMaxLine = 4095;   // characters of one line handed on
 constexpr size_t kLogLines = 15;    // lines the log shows
 constexpr int kColumns = 4;
-const int kColumnWidths[kColumns] = {100, 50, 50, 150};
+// "ID" and "Length" are wider than the 50 pixels the window was drawn with:
+// at that width a 29-bit identifier and the heading "Length" are cut.
+const int kColumnWidths[kColumns] = {100, 80, 60, 150};
 const char* const kColumnLabels[kColumns] = {"Timestamp", "ID", "Length", "Data"};
 constexpr int kColumnId = 1;
 
@@ -54,6 +56,8 @@ CANTraceDialog::CANTraceDialog(const wxString& title)
 
   traceLog = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                             wxTE_MULTILINE | wxTE_READONLY | wxTE_NO_VSCROLL);
+  // A font small enough for the 15 lines to fit the log's half of the window.
+  traceLog->SetFont(wxFont(9, wxFONTFAMILY_TELETYPE, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
   traceGrid = new wxGrid(this, wxID_ANY);
   traceGrid->CreateGrid(0, kColumns);
   for (int c = 0; c < kColumns; ++c) {
