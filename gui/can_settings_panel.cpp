@@ -6,6 +6,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -122,6 +123,9 @@ void CanSettingsPanel::CreateControls() {
   auto choice = [this](const ChoiceItem* items, int count, const wxSize& size = kChoiceSize) {
     auto* c = new ZOLTRegComboBox(this, size);
     c->addItems(items, count);
+    // Wider than drawn where an item would be cut ("Advanced settings").
+    c->InvalidateBestSize();
+    c->SetInitialSize(wxSize(std::max(size.x, c->GetBestSize().x), -1));
     return c;
   };
   auto text = [this](const wxString& value = wxEmptyString) {

@@ -42,9 +42,10 @@ void Screenshot(wxWindow* window, const char* name) {
   const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
   if (dir == nullptr) return;
   window->Raise();
-  Pump();
-  wxMilliSleep(300);
-  Pump();
+  for (int i = 0; i < 10; ++i) {  // let the toolkit's animations end
+    Pump();
+    wxMilliSleep(100);
+  }
   const wxRect rect = window->GetScreenRect();
   wxBitmap bitmap(rect.width, rect.height);
   wxMemoryDC memory(bitmap);
