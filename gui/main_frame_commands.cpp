@@ -42,8 +42,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   // A close that cannot be refused waits for the update's end; the update
   // never waits for this thread.
   while (zolt::FirmwareUpdateGuard::Running()) wxMilliSleep(10);
+  DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both
-  // before the window goes.
+  // before the windows go.
   zolt::ZOLTDevice::GetInstance().Disconnect();
   Destroy();
 }
@@ -58,7 +59,6 @@ void MainFrame::OnWebsite(wxCommandEvent&) {}
 void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::OnHelp(wxCommandEvent&) {}
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
