@@ -30,8 +30,7 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About, help, the console
-// and the reset (storing is in store_settings.cpp). The ids are bound so
+// Not yet built: configuration files, web links, About, help and the reset (storing is in store_settings.cpp). The ids are bound so
 // that each command finds its handler here when it comes.
 void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
 void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
@@ -41,7 +40,6 @@ void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
 void MainFrame::OnHelp(wxCommandEvent&) {}
-void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
 }  // namespace qelgui
