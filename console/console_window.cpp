@@ -119,9 +119,9 @@ void ConsoleWindow::ShowOutput(const std::string& bytes) {
 void ConsoleWindow::EnterLine(const wxString& line) {
   // The typed line stands after the prompt, as in a terminal.
   output_->AppendText(line + "\n");
-  const wxScopedCharBuffer utf8 = (line + "\n").utf8_str();
+  const std::string utf8 = (line + "\n").utf8_string();
   const char* p = utf8.data();
-  size_t left = utf8.length();
+  size_t left = utf8.size();
   while (left > 0 && pipes_ && pipes_->InputWriter() >= 0) {
     const ssize_t n = write(pipes_->InputWriter(), p, left);
     if (n < 0) {

@@ -30,14 +30,21 @@ void MainFrame::ToggleConsole(wxCommandEvent&) {
     // Kept until the process ends, like the thread that uses the streams.
     console = made.release();
     wxFrame* window = console->consoleWindow;
-    if (consolePosition == wxPoint(-1, -1)) {
+    const bool first = consolePosition == wxPoint(-1, -1);
+    auto corner = [this](const wxSize& own) {
       const wxPoint at = GetPosition();
       const wxSize size = GetSize();
-      const wxSize own = window->GetSize();
-      consolePosition = wxPoint(at.x + size.x - own.x, at.y + size.y - own.y);
-    }
+      return wxPoint(at.x + size.x - own.x, at.y + size.y - own.y);
+    };
+    if (first) consolePosition = corner(window->GetSize());
     window->Move(consolePosition);
     window->Show();
+    // The text controls may take their natural height only once shown: the
+    // corner is placed with the size the window really has.
+    if (first && corner(window->GetSize()) != consolePosition) {
+      consolePosition = corner(window->GetSize());
+      window->Move(consolePosition);
+    }
     window->Raise();
     console->Run();
     if (toolBar != nullptr) toolBar->ToggleTool(ID_CONSOLE, true);
