@@ -107,6 +107,19 @@ void ConsoleFixture::AddFault(emu::Fault::Kind kind, int type, int command, std:
   box_->AddFault(f);
 }
 
+void ConsoleFixture::RunTable(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    box_->ClearReceived();
+    const Printed p = Line(c.line);
+    EXPECT_EQ(p.out, c.out) << c.line;
+    EXPECT_EQ(p.err, c.err) << c.line;
+    EXPECT_EQ(p.result, c.result) << c.line;
+    std::vector<Bytes> got;
+    for (const auto& m : box_->Received()) got.push_back(m.bytes);
+    EXPECT_EQ(got, c.sent) << c.line;
+  }
+}
+
 std::string ReadTestFile(const std::string& name) {
   std::ifstream file(std::string(ZQ_CONSOLE_TEST_DIR) + "/" + name, std::ios::binary);
   std::stringstream text;

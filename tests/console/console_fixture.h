@@ -19,7 +19,7 @@ struct Printed {
 };
 
 class ConsoleFixture : public SwitchFixture {
- protected:
+ public:
   // One line through the loop's splitting and dispatch (no prompt).
   Printed Line(const std::string& line);
   // Text read by the loop until its end, prompts included.
@@ -31,6 +31,17 @@ class ConsoleFixture : public SwitchFixture {
 
   void AddFault(emu::Fault::Kind kind, int type, int command, std::vector<uint8_t> data = {},
                 size_t dataOffset = 0, int times = 1, uint8_t value = 0);
+
+  // One table row: a line -> standard output, standard error, result and
+  // every message the box received.
+  struct Case {
+    std::string line;
+    std::string out;
+    std::string err;
+    int result;
+    std::vector<Bytes> sent;
+  };
+  void RunTable(const std::vector<Case>& cases);
 
  private:
   size_t wireMark_ = 0;
