@@ -21,6 +21,22 @@ namespace {
 
 qelgui::emu::Box* box = nullptr;
 FILE* sink = nullptr;
+int inputsOnThisBox = 0;
+// The emulated box logs every byte it gets: a fresh one now and then keeps
+// the memory bounded.
+constexpr int kInputsPerBox = 200;
+
+void NewBox() {
+  auto& device = qelgui::zolt::ZOLTDevice::GetInstance();
+  device.Disconnect();
+  auto& driver = qelgui::emu::EmulatedDriver::Install();
+  box = &driver.AddBox({});
+  if (device.Connect(box->Config().serialNumber) != qelgui::zolt::kLinkOk) {
+    std::fprintf(stderr, "console_fuzz: the emulated box did not connect\n");
+    __builtin_trap();
+  }
+  inputsOnThisBox = 0;
+}
 
 void Setup() {
   // The command layer's listings go to standard output; libFuzzer reports on
@@ -29,13 +45,8 @@ void Setup() {
   dup2(devNull, 1);
   close(devNull);
   sink = std::fopen("/dev/null", "w");
-  auto& driver = qelgui::emu::EmulatedDriver::Install();
-  box = &driver.AddBox({});
   req_set_second_for_testing(std::chrono::milliseconds(2));
-  if (qelgui::zolt::ZOLTDevice::GetInstance().Connect(box->Config().serialNumber) != qelgui::zolt::kLinkOk) {
-    std::fprintf(stderr, "console_fuzz: the emulated box did not connect\n");
-    __builtin_trap();
-  }
+  NewBox();
 }
 
 void PutBoxBack() {
@@ -46,6 +57,8 @@ void PutBoxBack() {
     box->PressReset();
   }
   eth_power_set(0);
+  box->ClearReceived();
+  if (++inputsOnThisBox >= kInputsPerBox) NewBox();
 }
 
 }  // namespace
