@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "console/command_loop.h"
@@ -31,7 +32,12 @@ void NewBox() {
   device.Disconnect();
   auto& driver = qelgui::emu::EmulatedDriver::Install();
   box = &driver.AddBox({});
-  if (device.Connect(box->Config().serialNumber) != qelgui::zolt::kLinkOk) {
+  // The short time-outs may pass before an answer on a loaded machine: try again.
+  int result = qelgui::zolt::kLinkFailed;
+  for (int tries = 0; tries < 10 && result != qelgui::zolt::kLinkOk; ++tries) {
+    result = device.Connect(box->Config().serialNumber);
+  }
+  if (result != qelgui::zolt::kLinkOk) {
     std::fprintf(stderr, "console_fuzz: the emulated box did not connect\n");
     __builtin_trap();
   }
@@ -45,8 +51,11 @@ void Setup() {
   dup2(devNull, 1);
   close(devNull);
   sink = std::fopen("/dev/null", "w");
-  req_set_second_for_testing(std::chrono::milliseconds(2));
+  req_set_second_for_testing(std::chrono::milliseconds(5));
   NewBox();
+  // Registered after the emulated driver was made, so that this runs before
+  // the driver goes: no receive thread may outlive it at exit.
+  std::atexit([] { qelgui::zolt::ZOLTDevice::GetInstance().Disconnect(); });
 }
 
 void PutBoxBack() {
