@@ -28,6 +28,8 @@ class ConsoleWindow : public wxFrame {
 
   wxTextCtrl* OutputView() const { return output_; }
   wxTextCtrl* InputLine() const { return input_; }
+  // False when its output reader could not start (it would show nothing).
+  bool Ready() const { return reader_.joinable(); }
   // Sends one line to standard input as if typed and entered.
   void EnterLine(const wxString& line);
 

@@ -14,7 +14,12 @@ bool TQLXConsole::OpenConsoleWindow() {
   if (consoleWindow) return true;
   auto pipes = std::make_unique<StdPipes>();
   if (!pipes->Open()) return false;
-  consoleWindow = new ConsoleWindow(wxString::FromUTF8(title_.c_str()), std::move(pipes));
+  auto* window = new ConsoleWindow(wxString::FromUTF8(title_.c_str()), std::move(pipes));
+  if (!window->Ready()) {
+    delete window;  // gives the streams back
+    return false;
+  }
+  consoleWindow = window;
   return true;
 }
 
