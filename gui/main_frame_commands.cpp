@@ -24,14 +24,16 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
+  DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both
-  // before the window goes.
+  // before the windows go.
   zolt::ZOLTDevice::GetInstance().Disconnect();
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About, help and the reset (storing is in store_settings.cpp). The ids are bound so
-// that each command finds its handler here when it comes.
+// Not yet built: configuration files, web links, About and the reset
+// (storing is in store_settings.cpp). The ids are bound so that each
+// command finds its handler here when it comes.
 void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
 void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
 void MainFrame::OnAbout(wxCommandEvent&) {}
@@ -39,7 +41,6 @@ void MainFrame::OnWebsite(wxCommandEvent&) {}
 void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::OnHelp(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
 }  // namespace qelgui
