@@ -20,6 +20,10 @@ class wxToolBar;
 
 namespace qelgui {
 
+namespace cli {
+class TQLXConsole;
+}  // namespace cli
+
 class CanSettingsPanel;
 class CounterPanel;
 class PortConfigPanel;
@@ -103,6 +107,9 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   wxToolBar* toolBar = nullptr;
   wxMenuItem* loadItem = nullptr;
   wxMenuItem* saveItem = nullptr;
+  // The management console, made on the first use of the console tool and
+  // kept until the process ends (main_frame_console.cpp).
+  cli::TQLXConsole* console = nullptr;
 
   // Set while UpdateDeviceList runs, so that it never runs inside itself.
   static bool deviceListBusy;

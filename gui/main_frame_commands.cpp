@@ -49,9 +49,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About, help, the console
-// and the reset (storing is in store_settings.cpp). The ids are bound so
-// that each command finds its handler here when it comes.
+// Not yet built: configuration files, web links, About and the reset
+// (storing is in store_settings.cpp). The ids are bound so that each
+// command finds its handler here when it comes.
 void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
 void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
 void MainFrame::OnAbout(wxCommandEvent&) {}
@@ -59,7 +59,6 @@ void MainFrame::OnWebsite(wxCommandEvent&) {}
 void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
 }  // namespace qelgui

@@ -1,0 +1,106 @@
+// The console tool and the console window in this process: placing, hiding
+// and showing the window, typed lines reaching the command loop, the control
+// keys, and a console that cannot be made.
+#include <gtest/gtest.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+#include "app/application.h"
+#include "console/command_loop.h"
+#include "console/console_window.h"
+#include "console/std_pipes.h"
+#include "console/tqlx_console.h"
+#include "gui/app_context.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace qelgui::testing {
+namespace {
+
+class ConsoleWindowTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    ConnectBox();
+    AppContext::consoleEnabled = true;
+    OpenMainWindow();
+  }
+  void TearDown() override {
+    // Closing the window gives the process its streams back and ends the
+    // loop's input.
+    if (frame && frame->console != nullptr && frame->console->consoleWindow) {
+      delete frame->console->consoleWindow.get();
+    }
+    GuiFixture::TearDown();
+  }
+
+  cli::ConsoleWindow* Window() const {
+    return frame->console == nullptr ? nullptr : dynamic_cast<cli::ConsoleWindow*>(frame->console->consoleWindow.get());
+  }
+  bool Shows(const wxString& text) const { return Window()->OutputView()->GetValue().Contains(text); }
+};
+
+TEST_F(ConsoleWindowTest, ToolOpensPlacesHidesAndShows) {
+  const int threads = cli::ConsoleThreadsStarted();
+  RunCommand(ID_CONSOLE);
+  ASSERT_NE(Window(), nullptr);
+  cli::ConsoleWindow* w = Window();
+  EXPECT_EQ(cli::ConsoleThreadsStarted(), threads + 1);
+  EXPECT_TRUE(w->IsShown());
+  EXPECT_TRUE(frame->toolBar->GetToolState(ID_CONSOLE));
+  EXPECT_EQ(w->GetTitle(), "ZOLT Quillon Command Line Interface");
+  EXPECT_FALSE(w->HasFlag(wxCLOSE_BOX));
+  const wxRect main = frame->GetRect();
+  const wxRect console = w->GetRect();
+  EXPECT_EQ(console.GetRight(), main.GetRight());
+  EXPECT_EQ(console.GetBottom(), main.GetBottom());
+
+  ASSERT_TRUE(PumpUntil([&] { return Shows("# "); }));
+  w->EnterLine("version");
+  EXPECT_TRUE(PumpUntil([&] { return Shows("# version\nFirmware 0.0.9.80 \n# "); })) << w->OutputView()->GetValue();
+
+  // Ctrl+C and Ctrl+\ raise the control events; the window stays.
+  for (int key : {'C', '\\'}) {
+    wxKeyEvent press(wxEVT_CHAR_HOOK);
+    press.m_keyCode = key;
+    press.m_controlDown = true;
+    press.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(press);
+  }
+  EXPECT_TRUE(PumpUntil([&] { return Shows("ConsoleHandler called (00000000)\nConsoleHandler called (00000001)\n"); }))
+      << w->OutputView()->GetValue();
+  // It cannot be closed on its own.
+  EXPECT_FALSE(w->Close());
+  Pump();
+  ASSERT_EQ(Window(), w);
+  EXPECT_TRUE(w->IsShown());
+
+  RunCommand(ID_CONSOLE);
+  EXPECT_FALSE(w->IsShown());
+  EXPECT_FALSE(frame->toolBar->GetToolState(ID_CONSOLE));
+  RunCommand(ID_CONSOLE);
+  EXPECT_TRUE(w->IsShown());
+  EXPECT_TRUE(frame->toolBar->GetToolState(ID_CONSOLE));
+  EXPECT_EQ(w->GetRect(), console) << "shown again where it was";
+  EXPECT_EQ(cli::ConsoleThreadsStarted(), threads + 1) << "one thread for the console's life";
+
+  w->EnterLine("mreg 0x1801");
+  EXPECT_TRUE(PumpUntil([&] { return Shows("register (01): "); })) << w->OutputView()->GetValue();
+}
+
+TEST_F(ConsoleWindowTest, ConsoleThatCannotBeMadeShowsAnError) {
+  const int threads = cli::ConsoleThreadsStarted();
+  cli::StdPipes::FailNextOpenForTesting();
+  frame->toolBar->ToggleTool(ID_CONSOLE, true);  // the click pressed it
+  RunCommand(ID_CONSOLE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_EQ(frame->console, nullptr);
+  EXPECT_FALSE(frame->toolBar->GetToolState(ID_CONSOLE));
+  EXPECT_EQ(cli::ConsoleThreadsStarted(), threads);
+  // The next click makes it.
+  RunCommand(ID_CONSOLE);
+  EXPECT_NE(Window(), nullptr);
+}
+
+}  // namespace
+}  // namespace qelgui::testing
