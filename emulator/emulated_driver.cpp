@@ -69,6 +69,13 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     return n;
   }
 
+  int BadHandleCalls() const override {
+    std::lock_guard<std::mutex> lock(registry_);
+    int n = unknownHandleCalls_;
+    for (const auto& b : boxes_) n += b->ClosedHandleCalls();
+    return n;
+  }
+
   // ---- driver operations ----
 
   FtStatus OpenEx(const std::string& serialNumber, uint32_t how, FtHandle* handle) override {
@@ -222,7 +229,9 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   HandleObject* Lookup(FtHandle handle) {
     const void* p = handle;
     std::lock_guard<std::mutex> lock(registry_);
-    return known_.count(p) != 0 ? reinterpret_cast<HandleObject*>(handle) : nullptr;
+    if (known_.count(p) != 0) return reinterpret_cast<HandleObject*>(handle);
+    ++unknownHandleCalls_;
+    return nullptr;
   }
 
   template <typename F>
@@ -248,13 +257,14 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     if (listener) listener();
   }
 
-  // Guards boxes_, handles_, known_ and listener_. Taken before a box's lock,
+  // Guards boxes_, handles_, known_, listener_ and unknownHandleCalls_. Taken before a box's lock,
   // never under it.
   mutable std::mutex registry_;
   std::vector<std::unique_ptr<BoxImpl>> boxes_;
   std::vector<std::unique_ptr<HandleObject>> handles_;  // every handle given out, closed ones too
   std::unordered_set<const void*> known_;
   std::function<void()> listener_;
+  int unknownHandleCalls_ = 0;  // calls with a handle never given out (guarded by registry_)
   Scheduler scheduler_;
 };
 

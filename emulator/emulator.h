@@ -84,6 +84,7 @@ struct Fault {
     E2pCount,      // E2P read/write answers report `value` as their count
     Unplug,        // the converter is unplugged when the request arrives
     Silence,       // the box stops answering anything (until ClearFaults)
+    Stall,         // the box is busy: this answer and every answer after it wait delayMs (in order)
   };
   Kind kind = Drop;
   int type = -1;      // request type to match, -1 any
@@ -181,6 +182,8 @@ class EmulatedDriver : public platform::FtdiDriver {
   virtual void SetPlugListener(std::function<void()> listener) = 0;
   // Handles currently open (for leak checks in tests).
   virtual int OpenHandles() const = 0;
+  // Calls made with a handle that was closed or never given out.
+  virtual int BadHandleCalls() const = 0;
 };
 
 }  // namespace qelgui::emu
