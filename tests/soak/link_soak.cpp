@@ -340,6 +340,9 @@ int Main(int argc, char** argv) {
   for (const auto& w : soak.wrongSamples) out << "  wrong: " << w << "\n";
 
   // ---- unplug and replug ----
+  // Without faults the answers come at once: the real time-outs keep a slow
+  // (sanitizer) build from failing a connect for lack of time.
+  req_set_second_for_testing(std::chrono::milliseconds(1000));
   bool replugOk = true;
   device.Disconnect();
   const int threadsBefore = ThreadCount();

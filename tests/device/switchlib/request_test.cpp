@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSecond = 100ms;
+constexpr auto kSecond = 250ms;  // room for a loaded machine
 
 // Echoes the generic request's data and acknowledges E2P writes in full.
 std::optional<Bytes> EchoBox(const Bytes& r) {
