@@ -133,6 +133,8 @@ bool parseIntelHex(std::string_view text, std::vector<uint8_t>& image) {
 bool appendIntelHexLines(const std::vector<uint8_t>& image, std::vector<std::string>& lines) {
   if (image.size() > kMaxImageSize) return false;
   std::vector<std::string> made;
+  // A record per slice and per 64 KiB segment, and the end record.
+  made.reserve(image.size() / kBytesPerLine + image.size() / 0x10000 + 2);
   for (size_t offset = 0; offset < image.size(); offset += kBytesPerLine) {
     if (offset > 0 && offset % 0x10000 == 0) {
       // Sent even when the slice after it is all zero.
