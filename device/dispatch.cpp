@@ -41,7 +41,9 @@ bool CompleteF1(uint8_t command, const uint8_t* message, uint8_t length) {
   switch (command) {
     case 0x01: Complete(ReqId::MdioWrite, message, length); return true;
     case 0x02: Complete(ReqId::MdioRead, message, length); return true;
-    case 0x04: Complete(ReqId::Ping, message, length); return true;
+    case 0x04:
+      if (!req_barrier_answer(message, length)) Complete(ReqId::Ping, message, length);
+      return true;
     case 0x05: Complete(ReqId::SmiWrite, message, length); return true;
     case 0x06: Complete(ReqId::SmiRead, message, length); return true;
     case 0x08: Complete(ReqId::E2pWrite, message, length); return true;
@@ -128,7 +130,9 @@ void ZOLTDevice::ReceiveLoop() {
 }
 
 void ZOLTDevice::DispatchFrame(const uint8_t* message, uint8_t length) {
-  if (length < 2) return;  // nothing to route by
+  // Nothing to route by; or longer than any message of the link (the frame
+  // layer never delivers one).
+  if (length < 2 || length > kMaxMessage) return;
   const uint8_t type = message[0];
   const uint8_t command = message[1];
   ZOLTDevice& device = GetInstance();

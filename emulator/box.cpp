@@ -27,6 +27,7 @@ std::chrono::nanoseconds WireTime(size_t count, uint32_t baud) {
 struct BoxImpl::Effects {
   bool silence = false, unplug = false, drop = false, corruptFcs = false, abort = false, overlong = false;
   int delayMs = -1;
+  int stallMs = -1;
   int truncate = -1;
   int wrongCommand = -1;
   int garbage = -1;
@@ -53,7 +54,10 @@ BoxImpl::~BoxImpl() = default;
 template <typename Op>
 platform::FtStatus BoxImpl::WithOpen(HandleObject* h, Op op) {
   std::lock_guard<std::mutex> lock(lock_);
-  if (!h->open) return platform::kFtInvalidHandle;
+  if (!h->open) {
+    ++closedHandleCalls_;
+    return platform::kFtInvalidHandle;
+  }
   if (!plugged_ || h->plugEpoch != plugEpoch_) return platform::kFtIoError;
   return op();
 }
@@ -88,7 +92,10 @@ bool BoxImpl::HandleOpen(const HandleObject* handle) const {
 
 platform::FtStatus BoxImpl::Close(HandleObject* h) {
   std::lock_guard<std::mutex> lock(lock_);
-  if (!h->open) return platform::kFtInvalidHandle;
+  if (!h->open) {
+    ++closedHandleCalls_;
+    return platform::kFtInvalidHandle;
+  }
   h->open = false;
   h->event = nullptr;
   h->eventMask = 0;
@@ -245,6 +252,11 @@ void BoxImpl::Replug() {
   StartMcu(true);  // power-on
 }
 
+int BoxImpl::ClosedHandleCalls() const {
+  std::lock_guard<std::mutex> lock(lock_);
+  return closedHandleCalls_;
+}
+
 void BoxImpl::Describe(platform::FtDeviceNode& node) const {
   std::lock_guard<std::mutex> lock(lock_);
   node = platform::FtDeviceNode{};
@@ -373,6 +385,7 @@ BoxImpl::Effects BoxImpl::MatchFaults(const uint8_t* message, size_t length) {
       case Fault::E2pCount: e.e2pCount = f.value; break;
       case Fault::Unplug: e.unplug = true; break;
       case Fault::Silence: e.silence = true; break;
+      case Fault::Stall: e.stallMs = std::max(f.delayMs, 0); break;
     }
   }
   faults_.erase(std::remove_if(faults_.begin(), faults_.end(), [](const Fault& f) { return f.times == 0; }),
@@ -417,6 +430,17 @@ void BoxImpl::OnFrame(const uint8_t* message, size_t length, TimePoint at) {
   const std::vector<uint8_t> body = e.abort ? AbortedThenWhole(frame) : frame;
   wire.insert(wire.end(), body.begin(), body.end());
 
+  if (e.stallMs >= 0 || answersBusyUntil_ > at) {
+    // The box is busy: answers leave in the order their requests came.
+    const TimePoint due = std::max(at + std::chrono::milliseconds(std::max(e.stallMs, 0)), answersBusyUntil_);
+    answersBusyUntil_ = due;
+    const uint64_t epoch = mcuEpoch_;
+    scheduler_.At(due, [this, wire, epoch] {
+      std::lock_guard<std::mutex> lock(lock_);
+      if (epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(wire, SteadyClock::now());
+    });
+    return;
+  }
   if (e.delayMs < 0) {
     Emit(wire, at);
     return;

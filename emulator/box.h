@@ -60,6 +60,8 @@ class BoxImpl final : public Box {
   platform::FtStatus Configure(HandleObject* h, const std::function<void(HostSettings&)>& f);
   void Unplug();
   void Replug();
+  // Calls on a handle of this converter after it was closed.
+  int ClosedHandleCalls() const;
   // Fills a device list entry (id, serial number, description, open handle).
   void Describe(platform::FtDeviceNode& node) const;
 
@@ -173,6 +175,8 @@ class BoxImpl final : public Box {
 
   // Faults and logs.
   std::vector<Fault> faults_;
+  TimePoint answersBusyUntil_{};  // a stalled answer holds back every answer until then
+  int closedHandleCalls_ = 0;
   bool silent_ = false;
   uint32_t garbageSeed_ = 0x2545F491u;
   std::vector<LoggedMessage> received_;

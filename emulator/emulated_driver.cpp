@@ -93,6 +93,13 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     return n;
   }
 
+  int BadHandleCalls() const override {
+    std::lock_guard<std::mutex> lock(registry_);
+    int n = unknownHandleCalls_;
+    for (const auto& b : boxes_) n += b->ClosedHandleCalls();
+    return n;
+  }
+
   void SetCallCost(std::chrono::microseconds cost) override {
     callCostNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(cost).count());
   }
@@ -254,7 +261,9 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   HandleObject* Lookup(FtHandle handle) {
     const void* p = handle;
     std::lock_guard<std::mutex> lock(registry_);
-    return known_.count(p) != 0 ? reinterpret_cast<HandleObject*>(handle) : nullptr;
+    if (known_.count(p) != 0) return reinterpret_cast<HandleObject*>(handle);
+    ++unknownHandleCalls_;
+    return nullptr;
   }
 
   std::chrono::nanoseconds Cost() const { return std::chrono::nanoseconds(callCostNs_.load()); }
@@ -283,13 +292,14 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     if (listener) listener();
   }
 
-  // Guards boxes_, handles_, known_ and listener_. Taken before a box's lock,
+  // Guards boxes_, handles_, known_, listener_ and unknownHandleCalls_. Taken before a box's lock,
   // never under it.
   mutable std::mutex registry_;
   std::vector<std::unique_ptr<BoxImpl>> boxes_;
   std::vector<std::unique_ptr<HandleObject>> handles_;  // every handle given out, closed ones too
   std::unordered_set<const void*> known_;
   std::function<void()> listener_;
+  int unknownHandleCalls_ = 0;  // calls with a handle never given out (guarded by registry_)
   std::atomic<int64_t> callCostNs_{0};  // SetCallCost
   Scheduler scheduler_;
 };

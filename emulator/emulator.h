@@ -84,6 +84,7 @@ struct Fault {
     E2pCount,      // E2P read/write answers report `value` as their count
     Unplug,        // the converter is unplugged when the request arrives
     Silence,       // the box stops answering anything (until ClearFaults)
+    Stall,         // the box is busy: this answer and every answer after it wait delayMs (in order)
   };
   Kind kind = Drop;
   int type = -1;      // request type to match, -1 any
@@ -208,6 +209,8 @@ class EmulatedDriver : public platform::FtdiDriver {
   virtual void SetPlugListener(std::function<void()> listener) = 0;
   // Handles currently open (for leak checks in tests).
   virtual int OpenHandles() const = 0;
+  // Calls made with a handle that was closed or never given out.
+  virtual int BadHandleCalls() const = 0;
   // The time a driver call that is a USB transfer on a real converter takes
   // to return (writes, settings, purges, CBUS pins; 0 by default, about 1 ms
   // on a real bus). The bytes of a write go on the line when the call starts.

@@ -74,17 +74,32 @@ bool decodeRecord(std::string_view record, uint32_t& segmentBase, std::vector<ui
   return sum == 0;
 }
 
+// Upper-case hexadecimal digits, written straight into the record text.
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+char* putHexByte(char* out, unsigned value) {
+  out[0] = kHexDigits[(value >> 4) & 0x0F];
+  out[1] = kHexDigits[value & 0x0F];
+  return out + 2;
+}
+
+// length is at most kBytesPerLine.
 std::string dataRecord(const uint8_t* bytes, size_t length, uint16_t address) {
-  char text[64];
-  int n = std::snprintf(text, sizeof text, ":%02X%04X%02X", static_cast<unsigned>(length),
-                        static_cast<unsigned>(address), static_cast<unsigned>(kTypeData));
+  char text[kRecordFixedChars + 2 * kBytesPerLine + 1];
+  char* p = text;
+  *p++ = ':';
+  p = putHexByte(p, static_cast<unsigned>(length));
+  p = putHexByte(p, static_cast<unsigned>(address >> 8));
+  p = putHexByte(p, static_cast<unsigned>(address & 0xFF));
+  p = putHexByte(p, kTypeData);
   unsigned sum = static_cast<unsigned>(length) + (address >> 8) + (address & 0xFF);
   for (size_t i = 0; i < length; ++i) {
-    n += std::snprintf(text + n, sizeof text - n, "%02X", static_cast<unsigned>(bytes[i]));
+    p = putHexByte(p, bytes[i]);
     sum += bytes[i];
   }
-  std::snprintf(text + n, sizeof text - n, "%02X\n", (0u - sum) & 0xFF);
-  return text;
+  p = putHexByte(p, (0u - sum) & 0xFF);
+  *p++ = '\n';
+  return std::string(text, p);
 }
 
 std::string segmentRecord(uint16_t segment) {
@@ -118,6 +133,8 @@ bool parseIntelHex(std::string_view text, std::vector<uint8_t>& image) {
 bool appendIntelHexLines(const std::vector<uint8_t>& image, std::vector<std::string>& lines) {
   if (image.size() > kMaxImageSize) return false;
   std::vector<std::string> made;
+  // A record per slice and per 64 KiB segment, and the end record.
+  made.reserve(image.size() / kBytesPerLine + image.size() / 0x10000 + 2);
   for (size_t offset = 0; offset < image.size(); offset += kBytesPerLine) {
     if (offset > 0 && offset % 0x10000 == 0) {
       // Sent even when the slice after it is all zero.

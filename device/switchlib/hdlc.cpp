@@ -86,6 +86,7 @@ void HdlcReceiver::Reset() {
   held_ = 0;
   fcs_ = kFcsInit;
   escape_ = false;
+  overlong_ = false;
 }
 
 bool HdlcReceiver::Feed(uint8_t byte, Sink sink, void* context) {
@@ -93,12 +94,13 @@ bool HdlcReceiver::Feed(uint8_t byte, Sink sink, void* context) {
     bool delivered = false;
     if (escape_) {
       escape_ = false;  // 7D 7E: abort the frame in progress
-    } else if (held_ >= 2 && fcs_ == kFcsGood) {
+    } else if (held_ >= 2 && fcs_ == kFcsGood && !overlong_) {
       sink(context, buffer_, static_cast<uint8_t>(held_ - 2));
       delivered = true;
     }
     held_ = 0;
     fcs_ = kFcsInit;
+    overlong_ = false;
     return delivered;
   }
   if (escape_) {
@@ -109,9 +111,12 @@ bool HdlcReceiver::Feed(uint8_t byte, Sink sink, void* context) {
     return false;
   }
   if (held_ >= kHdlcBufferSize) {
-    // Overlong: start over, and make sure this frame cannot pass its check.
+    // Overlong: start over with the check spoiled. The running check could
+    // still come out good by chance at the closing flag, so the frame is
+    // also marked never to be delivered.
     held_ = 0;
     fcs_ = static_cast<uint16_t>(~fcs_);
+    overlong_ = true;
     return false;
   }
   buffer_[held_++] = byte;

@@ -49,6 +49,7 @@ class HdlcReceiver {
   uint8_t held_ = 0;
   uint16_t fcs_ = kFcsInit;
   bool escape_ = false;
+  bool overlong_ = false;  // the frame in progress ran past the buffer: never delivered
 };
 
 // Encodes one frame into out (room for 2 * (length + 2) + 2 bytes); returns

@@ -5,11 +5,21 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/switchlib/answer_check.h"
 #include "device/switchlib/hdlc.h"
 
 namespace {
 
 std::atomic<int64_t> secondMs{1000};
+
+std::atomic<uint32_t> lastBarrier{0};  // token of the last barrier ping
+std::atomic<uint64_t> unfitAnswers{0}, unwantedAnswers{0}, barriersSent{0}, barriersFailed{0};
+
+// A barrier ping: F0 04 with the token in the first 32-bit word and the mark
+// 0xFFB4 and the context's index in the second. ping_turnaround sends
+// microseconds below 1000000 there, so its pings never look like one.
+constexpr uint8_t kBarrierMark0 = 0xB4, kBarrierMark1 = 0xFF;
+constexpr size_t kPingLength = 10;
 
 }  // namespace
 
@@ -41,14 +51,55 @@ RequestContext& request_context(ReqId id) {
 void req_set_second_for_testing(std::chrono::milliseconds second) { secondMs.store(second.count()); }
 std::chrono::milliseconds req_second() { return std::chrono::milliseconds(secondMs.load()); }
 
+namespace {
+
+size_t IndexOf(const RequestContext& ctx) { return static_cast<size_t>(&ctx - &request_context(ReqId::SendReq)); }
+
+// After a time-out: a ping with a token of its own, waited for on this
+// context's answer lock. While it is out no request waits on the context, so
+// every answer that comes before its echo is dropped.
+bool PassBarrier(RequestContext& ctx) {
+  uint32_t token = ++lastBarrier;
+  if (token == 0) token = ++lastBarrier;  // 0 means no barrier
+  uint8_t ping[kPingLength] = {0xF0,
+                               0x04,
+                               static_cast<uint8_t>(token),
+                               static_cast<uint8_t>(token >> 8),
+                               static_cast<uint8_t>(token >> 16),
+                               static_cast<uint8_t>(token >> 24),
+                               static_cast<uint8_t>(IndexOf(ctx)),
+                               0,
+                               kBarrierMark0,
+                               kBarrierMark1};
+  ++barriersSent;
+  std::unique_lock<std::mutex> lock(ctx.answerLock);
+  ctx.barrierToken = token;
+  ctx.barrierPassed = false;
+  hdlc_tx_frame(ping, sizeof ping);
+  const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
+  const bool passed = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.barrierPassed; });
+  ctx.barrierToken = 0;
+  if (!passed) ++barriersFailed;
+  return passed;
+}
+
+}  // namespace
+
 int req_transact(RequestContext& ctx) {
+  if (ctx.resync) {
+    if (!PassBarrier(ctx)) return kReqTimeout;
+    ctx.resync = false;
+  }
   std::unique_lock<std::mutex> lock(ctx.answerLock);
   ctx.arrived = false;
   ctx.answerLength = 0;
+  ctx.waiting = true;
   const uint32_t payload = std::min<uint32_t>(ctx.payloadLength, kMaxData);
   hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
   const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
   const bool arrived = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
+  ctx.waiting = false;  // from here on the answer stays as it is while the caller reads it
+  if (!arrived) ctx.resync = true;
   return arrived ? kReqOk : kReqTimeout;
 }
 
@@ -60,14 +111,44 @@ int req_transact_with(RequestContext& ctx, const uint8_t* data, uint32_t length)
 }
 
 void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
-  length = std::min(length, kMaxMessage);
+  if (length > kMaxMessage) return;  // no message of the link is longer
   {
     std::lock_guard<std::mutex> lock(ctx.answerLock);
+    if (!ctx.waiting || ctx.arrived) {
+      ++unwantedAnswers;
+      return;
+    }
+    // The request stays as it is while it waits; the requester wrote it
+    // before it took this lock to set waiting.
+    if (!answer_fits(ctx.request, std::min<uint32_t>(ctx.payloadLength, kMaxData), message, length)) {
+      ++unfitAnswers;
+      return;
+    }
     std::memcpy(ctx.answer, message, length);
     ctx.answerLength = length;
     ctx.arrived = true;
   }
   ctx.answerSignal.notify_all();
+}
+
+bool req_barrier_answer(const uint8_t* message, size_t length) {
+  if (length != kPingLength || message[8] != kBarrierMark0 || message[9] != kBarrierMark1) return false;
+  const size_t index = message[6];
+  if (index >= static_cast<size_t>(ReqId::Count)) return true;  // marked, but of no context: dropped
+  RequestContext& ctx = request_context(static_cast<ReqId>(index));
+  const uint32_t token = static_cast<uint32_t>(message[2]) | static_cast<uint32_t>(message[3]) << 8 |
+                         static_cast<uint32_t>(message[4]) << 16 | static_cast<uint32_t>(message[5]) << 24;
+  {
+    std::lock_guard<std::mutex> lock(ctx.answerLock);
+    if (ctx.barrierToken == 0 || ctx.barrierToken != token) return true;  // an older barrier's echo
+    ctx.barrierPassed = true;
+  }
+  ctx.answerSignal.notify_all();
+  return true;
+}
+
+ReqStats req_stats() {
+  return ReqStats{unfitAnswers.load(), unwantedAnswers.load(), barriersSent.load(), barriersFailed.load()};
 }
 
 namespace {
@@ -101,8 +182,8 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
     std::fflush(stdout);
     return 0;
   }
-  // An answer shorter than asked for would hand back bytes of an older one.
-  if (ctx.answerLength < 2u + receiveLength) return 0;
+  // Only an answer of exactly the asked length is taken (req_complete).
+  if (ctx.answerLength != 2u + receiveLength) return 0;
   if (receiveLength > 0) std::memcpy(receiveData, ctx.answer + 2, receiveLength);
   return 1;
 }
@@ -116,7 +197,8 @@ int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length) {
   data[2] = static_cast<uint8_t>(*length);
   if (req_transact_with(ctx, data, sizeof data) != kReqOk) return kReqTimeout;
   if (ctx.answerLength < 5) return kReqTimeout;  // no count: not an answer we can use
-  // Copy no more than was wanted, the box reported, and the answer holds.
+  // The answer holds exactly the count it reports (req_complete); copy no
+  // more than was wanted.
   const size_t reported = ctx.answer[4];
   const size_t held = ctx.answerLength - 5;
   const size_t copied = std::min({reported, static_cast<size_t>(*length), held});

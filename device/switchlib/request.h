@@ -20,9 +20,15 @@ struct RequestContext {
   RequestContext(uint8_t type, uint8_t command, int timeoutSeconds);
 
   std::mutex transaction;  // held by the requesting thread for one whole request
-  std::mutex answerLock;   // guards arrived, answer and answerLength
+  std::mutex answerLock;   // guards arrived, waiting, answer, answerLength and the barrier fields
   std::condition_variable answerSignal;
   bool arrived = false;
+  bool waiting = false;  // a request waits for its answer: only then is an answer stored
+  // Set (under the transaction lock) when a request timed out: its answer may
+  // still come, so the next request first passes a barrier (see req_transact).
+  bool resync = false;
+  uint32_t barrierToken = 0;  // the barrier ping being waited for, 0 for none
+  bool barrierPassed = false;
   int timeoutSeconds;
   uint32_t payloadLength = 0;          // request data bytes after type and command
   uint8_t request[kMaxMessage] = {};   // type, command, data
@@ -44,20 +50,40 @@ enum class ReqId {
 RequestContext& request_context(ReqId id);
 
 // Caller holds ctx.transaction and has filled request and payloadLength.
-// Returns kReqOk when an answer arrived, kReqTimeout otherwise.
+// Returns kReqOk when an answer that fits the request arrived, kReqTimeout
+// otherwise. After a time-out the next request on the context first sends a
+// barrier ping and waits for its echo: the box answers in order, so every
+// answer of earlier requests has arrived (and been dropped) by then. A barrier
+// not echoed within the context's time-out fails that request (kReqTimeout,
+// nothing sent) and is tried again by the next one.
 int req_transact(RequestContext& ctx);
 // Caller holds ctx.transaction: copies length data bytes (at most kMaxData)
 // into the request, sets the payload length and runs req_transact.
 int req_transact_with(RequestContext& ctx, const uint8_t* data, uint32_t length);
-// Receive thread: stores an answer (at most kMaxMessage bytes) and wakes the waiter.
+// Receive thread: stores an answer (at most kMaxMessage bytes) and wakes the
+// waiter, when a request waits, has no answer yet and the answer fits it;
+// otherwise the answer is dropped.
 void req_complete(RequestContext& ctx, const uint8_t* message, size_t length);
+// Receive thread, for an F1 04 answer: true when it is the echo of a barrier
+// ping (then it is consumed), false for an answer of ping_turnaround.
+bool req_barrier_answer(const uint8_t* message, size_t length);
+
+// What the link dropped or did to recover, since the process started.
+struct ReqStats {
+  uint64_t unfit;           // answers that did not fit the waiting request
+  uint64_t unwanted;        // answers that came while no request waited
+  uint64_t barriers;        // barriers sent after a time-out
+  uint64_t barriersFailed;  // barriers not echoed in time
+};
+ReqStats req_stats();
 
 // Test hook: the length of one time-out "second" (1000 ms in the product).
 void req_set_second_for_testing(std::chrono::milliseconds second);
 std::chrono::milliseconds req_second();
 
-// Generic table request (type F2, answered by F3). Returns 1 on success, 0 on
-// failure (a length above 56, no answer, or an answer shorter than asked).
+// Generic table request (type F2, answered by F3 with the same command and
+// exactly receiveLength data bytes). Returns 1 on success, 0 on failure (a
+// length above 56 or no fitting answer).
 int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t sendLength,
              void* receiveData, uint16_t receiveLength);
 

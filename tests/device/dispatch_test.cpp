@@ -58,6 +58,18 @@ TEST_F(DispatchTest, BoxPingIsEchoedAtOnce) {
   EXPECT_TRUE(WaitFor([&] { return box_->PingEchoed(); }));
 }
 
+TEST_F(DispatchTest, MessagesBeyondTheLinksLengthAreDroppedUnread) {
+  // The frame layer delivers at most 62 bytes; the hook's length could say
+  // more. A box ping that long is not echoed (its echo buffer holds 62).
+  std::vector<uint8_t> ping(200, 0x11);
+  ping[0] = 0xF0;
+  ping[1] = 0x04;
+  box_->ClearReceived();
+  ZOLTDevice::DispatchFrame(ping.data(), static_cast<uint8_t>(ping.size()));
+  Settle();
+  EXPECT_EQ(box_->Received().size(), 1u) << "only the settling request";
+}
+
 TEST_F(DispatchTest, StatusMessagesSetFlagsAndNotify) {
   const uint8_t flags[4] = {1, 0, 0, 1};
   box_->SendStatus(flags);

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "device/switchlib/commands.h"
+#include "tests/support/forwarding_driver.h"
 #include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
@@ -162,6 +163,70 @@ TEST_F(DeviceTest, RequestsDuringDisconnectNeverTouchAClosedConverter) {
   }
   stop = true;
   requester.join();
+  EXPECT_EQ(driver_->BadHandleCalls(), 0) << "no driver call with a closed or unknown handle";
+}
+
+// Fails the n-th call (1-based) of one CBUS operation; passes everything else on.
+class FailingCbusDriver : public ForwardingDriver {
+ public:
+  FailingCbusDriver(platform::FtdiDriver& inner, bool get, int n) : ForwardingDriver(inner), get_(get), n_(n) {}
+  platform::FtStatus GetBitMode(platform::FtHandle h, uint8_t* pins) override {
+    return get_ && ++calls_ == n_ ? platform::kFtIoError : ForwardingDriver::GetBitMode(h, pins);
+  }
+  platform::FtStatus SetBitMode(platform::FtHandle h, uint8_t pins, uint8_t mode) override {
+    return !get_ && ++calls_ == n_ ? platform::kFtIoError : ForwardingDriver::SetBitMode(h, pins, mode);
+  }
+
+ private:
+  const bool get_;
+  const int n_;
+  int calls_ = 0;
+};
+
+TEST_F(DeviceTest, HardResetPutsCbus0BackHighAfterAFailedStep) {
+  emu::Box& box = ConnectBox();
+  struct Case {
+    const char* step;
+    bool get;
+    int n;
+  } cases[] = {
+      {"pulling CBUS0 low", false, 1},
+      {"reading the pins again", true, 2},
+  };
+  for (const auto& c : cases) {
+    FailingCbusDriver failing(*driver_, c.get, c.n);
+    platform::SetDriver(&failing);
+    EXPECT_EQ(Device().HardReset(), zolt::kLinkFailed) << c.step;
+    platform::SetDriver(driver_);
+    EXPECT_EQ(box.CbusPins() & 1, 1) << c.step;
+    EXPECT_FALSE(box.HeldInReset()) << c.step;
+  }
+  uint16_t value;
+  EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk) << "the box runs on";
+}
+
+TEST_F(DeviceTest, SendRawTakesNoStaleSignalForTheLinesAnswer) {
+  emu::Box& box = ConnectBox();
+  ASSERT_EQ(boot_flag_set(1), kReqOk);
+  ASSERT_EQ(Device().HardReset(), zolt::kLinkOk);
+  ASSERT_TRUE(WaitFor([&] { return box.InBootLoader(); }));
+  ASSERT_EQ(Device().OpenFlashLink("ZQ000001"), zolt::kLinkOk);
+  ASSERT_EQ(Device().Identify(), q7t::kBootOk);
+  ASSERT_EQ(Device().StartProgramming(), 0);
+  // A signal left over from before each line must not stand in for its answer.
+  Device().NotificationEvent()->Set();
+  EXPECT_EQ(Device().SendRaw(":0400000001020304F2\r\n"), 0);
+  EXPECT_EQ(box.FlashedRecordCount(), 1);
+  Device().NotificationEvent()->Set();
+  EXPECT_EQ(Device().SendRaw(":0400000001020304F3\r\n"), 1) << "refused";
+  // A line the boot loader cannot answer yet (no line end): no answer.
+  Device().NotificationEvent()->Set();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Device().SendRaw(":04000000"), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 190ms) << "waited for the answer that never came";
+  EXPECT_EQ(box.FlashedRecordCount(), 1);
+  Device().Disconnect();
+  box.SetBootFlag(false);
 }
 
 TEST_F(DeviceTest, HardResetHoldsCbus0LowAndKeepsTheOtherPins) {

@@ -46,6 +46,16 @@ class FakeBox {
     std::lock_guard<std::mutex> lock(lock_);
     handler_ = std::move(handler);
   }
+  // The box echoes the link's barrier pings (sent after a time-out) by
+  // itself unless told not to; the handler sees every other request.
+  void SetEchoBarriers(bool echo) {
+    std::lock_guard<std::mutex> lock(lock_);
+    echoBarriers_ = echo;
+  }
+  static bool IsBarrierPing(const Bytes& r) {
+    return r.size() == 10 && r[0] == 0xF0 && r[1] == 0x04 && r[8] == 0xB4 && r[9] == 0xFF;
+  }
+  // Every request the box decoded, barrier pings included.
   std::vector<Bytes> Requests() const {
     std::lock_guard<std::mutex> lock(lock_);
     return requests_;
@@ -79,8 +89,13 @@ class FakeBox {
       Bytes request = std::move(pending_.front());
       pending_.pop_front();
       Handler handler = handler_;
+      const bool echoBarrier = echoBarriers_;
       lock.unlock();
-      if (handler) {
+      if (echoBarrier && IsBarrierPing(request)) {
+        Bytes echo = request;
+        echo[0] = 0xF1;
+        zolt::ZOLTDevice::DispatchFrame(echo.data(), static_cast<uint8_t>(echo.size()));
+      } else if (handler) {
         if (auto answer = handler(request)) {
           zolt::ZOLTDevice::DispatchFrame(answer->data(), static_cast<uint8_t>(answer->size()));
         }
@@ -97,6 +112,7 @@ class FakeBox {
   std::vector<Bytes> requests_;
   std::deque<Bytes> pending_;
   Handler handler_;
+  bool echoBarriers_ = true;
   bool stop_ = false;
   std::thread responder_;
 };

@@ -130,6 +130,34 @@ TEST_F(HdlcTest, SixtyTwoBytesPassSixtyThreeDoNot) {
   EXPECT_EQ(delivered.size(), 1u);
 }
 
+TEST_F(HdlcTest, OverlongFrameIsNotDeliveredEvenWhenItsRunningCheckComesOutGood) {
+  // 65 bytes overflow the buffer (the 65th is dropped and the check spoiled);
+  // the running check then goes on over the bytes stored again. Two closing
+  // bytes are chosen so that it ends good at the flag: still no frame.
+  Bytes body(65, 0x21);
+  body.insert(body.end(), {0x31, 0x32, 0x33});
+  uint16_t fcs = fcs16_update(kFcsInit, body.data(), 64);
+  fcs = static_cast<uint16_t>(~fcs);
+  fcs = fcs16_update(fcs, body.data() + 65, 3);
+  Bytes tail;
+  for (int v = 0; v < 0x10000 && tail.empty(); ++v) {
+    const uint8_t t[2] = {static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8)};
+    if (t[0] == kHdlcFlag || t[0] == kHdlcEscape || t[1] == kHdlcFlag || t[1] == kHdlcEscape) continue;
+    if (fcs16_update(fcs, t, 2) == kFcsGood) tail = {t[0], t[1]};
+  }
+  ASSERT_FALSE(tail.empty());
+  Bytes frame{kHdlcFlag};
+  frame.insert(frame.end(), body.begin(), body.end());
+  frame.insert(frame.end(), tail.begin(), tail.end());
+  frame.push_back(kHdlcFlag);
+  Feed(frame);
+  EXPECT_TRUE(delivered.empty()) << "the tail of an overlong frame is not a message";
+  const Bytes m{0xF1, 0x02, 1, 2, 3, 4};
+  Feed(Send(m));
+  ASSERT_EQ(delivered.size(), 1u);
+  EXPECT_EQ(delivered[0], m);
+}
+
 TEST_F(HdlcTest, AbortSequenceDropsFrameInProgress) {
   const Bytes good{0x6F, 0x80, 0, 0, 9, 0x50};
   Bytes frame = Send(good);

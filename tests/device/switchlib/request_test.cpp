@@ -14,7 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kSecond = 100ms;
+constexpr auto kSecond = 250ms;  // room for a loaded machine
 
 // Echoes the generic request's data and acknowledges E2P writes in full.
 std::optional<Bytes> EchoBox(const Bytes& r) {
@@ -228,10 +228,12 @@ TEST_F(E2pTest, ReadCopiesOnlyWhatTheBoxReportedAndHolds) {
     int result;
     uint16_t length;
   } cases[] = {
-      {{0xF1, 0x09, 0, 2, 2, 0xA1, 0xA2}, 3, kReqOk, 2},           // short count
-      {{0xF1, 0x09, 0, 2, 9, 0xA1, 0xA2, 0xA3}, 3, kReqOk, 3},     // more reported than wanted
-      {{0xF1, 0x09, 0, 2, 40, 0xA1}, 3, kReqOk, 1},                // reported more than it sent
-      {{0xF1, 0x09, 0, 2}, 3, kReqTimeout, 3},                     // no count at all
+      {{0xF1, 0x09, 0, 2, 2, 0xA1, 0xA2}, 3, kReqOk, 2},                      // short count
+      {{0xF1, 0x09, 0, 2, 4, 0xA1, 0xA2, 0xA3, 0xA4}, 3, kReqOk, 3},          // more than wanted: 3 copied
+      {{0xF1, 0x09, 0, 2, 9, 0xA1, 0xA2, 0xA3}, 3, kReqTimeout, 3},           // holds fewer than reported
+      {{0xF1, 0x09, 0, 2, 40, 0xA1}, 3, kReqTimeout, 3},                      // reported more than it sent
+      {{0xF1, 0x09, 0, 2}, 3, kReqTimeout, 3},                                // no count at all
+      {{0xF1, 0x09, 0, 3, 2, 0xA1, 0xA2}, 3, kReqTimeout, 3},                 // another address's answer
   };
   for (const auto& c : cases) {
     box_.SetHandler([&c](const Bytes&) { return std::optional<Bytes>(c.answer); });

@@ -56,6 +56,23 @@ TEST_F(BindingsTest, ReadFunctionsMapRegisterBits) {
   }
 }
 
+TEST_F(BindingsTest, ReadsWithoutAValuePointerFailAndSendNothing) {
+  const struct {
+    const char* name;
+    GetFnc get;
+  } reads[] = {
+      {"ZOLT1 role", ZOLT1_role_get},         {"ZOLT2 role", ZOLT2_role_get},
+      {"ZOLT1 flow", ZOLT1_flowctrl_get},     {"ZOLT2 flow", ZOLT2_flowctrl_get},
+      {"ZOLT1 speed", ZOLT1_speed_get},       {"ZOLT2 speed", ZOLT2_speed_get},
+      {"100BTX autoneg", BaseTx_autoneg_get}, {"100BTX duplex", BaseTx_duplex_get},
+      {"100BTX flow", BaseTx_flowctrl_get},   {"100BTX speed", BaseTx_speed_get},
+      {"USB duplex", USB_duplex_get},         {"USB flow", USB_flowctrl_get},
+      {"USB speed", USB_speed_get},
+  };
+  for (const auto& r : reads) EXPECT_FALSE(r.get(nullptr)) << r.name;
+  EXPECT_TRUE(Sent().empty());
+}
+
 TEST_F(BindingsTest, BroadRReachSpeedNeedsBothBitsToAgree) {
   struct Case {
     GetFnc get;
