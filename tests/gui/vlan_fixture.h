@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "device/switchlib/e2p_cfg.h"
+#include "device/switchlib/tables.h"
 #include "gui/control_frame.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
@@ -58,6 +59,15 @@ inline emu::Fault DropRegister(uint8_t command, uint8_t reg, int times = 1) {
   f.data = {0x06, reg};
   f.times = times;
   return f;
+}
+
+// A group's 7 bytes, packed by the table functions' own encoder (their
+// packing is checked against literal bytes in the switch-table tests).
+inline std::vector<uint8_t> GroupBytes(std::vector<VlanEntry> entries) {
+  entries.resize(4);
+  uint8_t wire[kVlanGroupSize];
+  vlan_group_encode(entries.data(), wire);
+  return std::vector<uint8_t>(wire, wire + kVlanGroupSize);
 }
 
 inline std::vector<uint8_t> Bytes5(const RegisterRecord& r) { return std::vector<uint8_t>(r.bytes, r.bytes + 5); }
