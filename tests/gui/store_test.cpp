@@ -224,6 +224,8 @@ TEST_F(StoreTest, WithoutPageRecordsTheAreasHoldHeadDefaultsAndEnd) {
   emu::Fault membership{emu::Fault::Drop, 0xF0, 0x02, -1};
   membership.data = {0x06, 0x51};
   emu::Fault vlanGroup{emu::Fault::Drop, 0xF2, 0x04, -1};
+  vlanGroup.data = {0x01};  // table 1, the VLAN table
+  vlanGroup.dataOffset = 4;
   box->AddFault(membership);
   box->AddFault(vlanGroup);
   Store();
