@@ -95,6 +95,17 @@ void Screenshot(wxWindow* window, const char* name) {
   bitmap.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
 }
 
+// A store first reads the VLAN page's tabs that a connect has marked (MDIO
+// reads, table reads); the rest of what it sends.
+std::vector<Message> WithoutVlanReads(const std::vector<Message>& sent) {
+  std::vector<Message> out;
+  for (const Message& m : sent) {
+    const bool vlanRead = (m[0] == 0xF0 && m[1] == 0x02) || (m[0] == 0xF2 && m[1] == 0x04);
+    if (!vlanRead) out.push_back(m);
+  }
+  return out;
+}
+
 class CanSettingsTest : public GuiFixture {
  protected:
   void Connect() {
@@ -373,7 +384,9 @@ TEST_F(CanSettingsTest, StoringFromAnotherPageWritesWhatTheCanPageHolds) {
   const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
   EXPECT_EQ(Area(), WithCheck(Concat({timing, kAnyMessageBlock, lifeCycle})));
   EXPECT_EQ(box->E2p()[0x83F], 0xA5);
-  for (const Message& m : Received(*box)) EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
+  for (const Message& m : WithoutVlanReads(Received(*box))) {
+    EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
+  }
 }
 
 TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIntoUse) {
@@ -401,7 +414,7 @@ TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIn
   EXPECT_EQ(Area(), WithCheck(Concat({timing, section, section, Bytes(8, 0), lifeCycle})));
 
   // The page's requests come after the three lists and before the CAN area.
-  const std::vector<Message> sent = Received(*box);
+  const std::vector<Message> sent = WithoutVlanReads(Received(*box));
   auto isAreaWrite = [](const Message& m) { return m[0] == 0xF0 && m[1] == 0x08 && m[3] >= 0x08; };
   auto isListWrite = [](const Message& m) { return m[0] == 0xF0 && m[1] == 0x08 && m[3] < 0x08; };
   const auto firstApply = std::find_if(sent.begin(), sent.end(), [](const Message& m) { return m[1] != 0x08; });

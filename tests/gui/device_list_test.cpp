@@ -12,7 +12,10 @@
 #include "gui/device_watcher.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
+#include "gui/port_based_vlan_tab.h"
 #include "gui/reg_controls.h"
+#include "gui/vlan_panel.h"
+#include "gui/vlan_table_tab.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace qelgui::testing {
@@ -110,9 +113,12 @@ TEST_F(DeviceListTest, OneBoxIsListedSelectedConnectedAndReadIntoThePages) {
   frame->firmwarePage->Bind(EVT_DEVICE_CONNECTED, [&](wxThreadEvent&) { ++connectedEvents; });
   box.ClearReceived();
   RunCommand(ID_UPDATE_DEVICE_LIST);
-  EXPECT_EQ(pageReads, (std::vector<int>{0, 1, 2, 3}));
+  // The VLAN page reads nothing itself: the connect marks its tabs, which
+  // read when they are shown.
+  EXPECT_EQ(pageReads, (std::vector<int>{0, 2, 3}));
   EXPECT_EQ(connectedEvents, 1);
-  EXPECT_TRUE(controls::AsControlFrame(frame->pageBook->GetPage(kVlanPage))->needsRefresh);
+  EXPECT_TRUE(frame->vlanPage->portBasedVlanTab->needsRefresh);
+  EXPECT_TRUE(frame->vlanPage->vlanTab->needsRefresh);
   const auto requests = Requests(box);
   ASSERT_GE(requests.size(), kCanPageReads.size());
   EXPECT_EQ(requests.front(), kFirmwareVersionRead);

@@ -54,6 +54,22 @@ const std::vector<Bytes> kPortConfigAtPowerOn = {
     {0x45, 0x06, 0xCF, 0xDF, 0xFF}, {0x45, 0x06, 0x3C, 0x7F, 0x00}, {0x55, 0x06, 0x3C, 0x20, 0x00},
     {0x45, 0x06, 0x32, 0xEF, 0x00}, {0x55, 0x06, 0x3C, 0x40, 0x00}};
 
+// What the VLAN page stores for a box at its power-on values: every port in
+// every port's group, no VLAN, each port's PVID 1 without flags, 802.1Q off.
+std::vector<Bytes> VlanPageAtPowerOn() {
+  std::vector<Bytes> out;
+  for (uint8_t reg : {0x21, 0x31, 0x41, 0x51}) {
+    out.push_back({0x45, 0x06, reg, 0xE0, 0xFF});
+    out.push_back({0x55, 0x06, reg, 0x1E, 0x00});
+  }
+  for (uint8_t base : {0x50, 0x40, 0x30, 0x20}) {
+    out.push_back({0x35, 0x06, static_cast<uint8_t>(base + 4), 0x01, 0x00});
+    for (uint8_t offset : {3, 0, 2}) out.push_back({0x55, 0x06, static_cast<uint8_t>(base + offset), 0x00, 0x00});
+  }
+  out.push_back({0x55, 0x06, 0x05, 0x00, 0x00});
+  return out;
+}
+
 struct Area {
   uint16_t first;
   uint16_t last;
@@ -171,6 +187,8 @@ TEST_F(StoreTest, StoresEveryPageIntoTheThreeAreasByteForByte) {
   Store();
   std::vector<Bytes> switchRecords = {kHead, {0x55, 0x06, 0xDF, 0x40, 0x00}};
   switchRecords.insert(switchRecords.end(), kPortConfigAtPowerOn.begin(), kPortConfigAtPowerOn.end());
+  const std::vector<Bytes> vlanPage = VlanPageAtPowerOn();
+  switchRecords.insert(switchRecords.end(), vlanPage.begin(), vlanPage.end());
   switchRecords.push_back({0x55, 0x06, 0x31, 0x80, 0x00});
   switchRecords.push_back({0x55, 0x06, 0x41, 0x60, 0x00});
   switchRecords.push_back(kEnd);
@@ -184,7 +202,11 @@ TEST_F(StoreTest, StoresEveryPageIntoTheThreeAreasByteForByte) {
   // Everything else, the last byte of each area included, is as it was.
   EXPECT_EQ(box->E2p(), Expected({Image(switchRecords), Image(phy1), Image(phy2)}));
   // Storing from another page than the CAN page only writes the E2P.
-  for (const Message& m : Received(*box)) EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
+  // Storing writes only the E2P (the VLAN page's tabs read the box first).
+  for (const Message& m : Received(*box)) {
+    const Message kind(m.begin(), m.begin() + 2);
+    EXPECT_TRUE(kind == (Message{0xF0, 0x08}) || kind == (Message{0xF0, 0x02}) || kind == (Message{0xF2, 0x04}));
+  }
 
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(StoreControlsEnabled());
@@ -198,6 +220,14 @@ TEST_F(StoreTest, WithoutPageRecordsTheAreasHoldHeadDefaultsAndEnd) {
   // Pages without register-bound controls.
   frame->portConfigPage->DestroyChildren();
   frame->sniffingPage->DestroyChildren();
+  // The VLAN page's tabs cannot read the box (so they store nothing).
+  emu::Fault membership{emu::Fault::Drop, 0xF0, 0x02, -1};
+  membership.data = {0x06, 0x51};
+  emu::Fault vlanGroup{emu::Fault::Drop, 0xF2, 0x04, -1};
+  vlanGroup.data = {0x01};  // table 1, the VLAN table
+  vlanGroup.dataOffset = 4;
+  box->AddFault(membership);
+  box->AddFault(vlanGroup);
   Store();
   std::vector<Bytes> phy1 = {kHead}, phy2 = {kHead};
   for (const Bytes& r : PhyDefaults(0x18)) phy1.push_back(r);
@@ -307,8 +337,8 @@ TEST_F(StoreTest, AListThatDoesNotFitIsNotWrittenAtAll) {
   auto* filler = new FillerPage(frame->pageBook);
   frame->pageBook->AddPage(filler, "Filler");
   // What the real pages store at power-on: the switch list 3 + 5 + 8 * 5 + 3
-  // bytes, each PHY list 3 + 40 * 5 + 5 + 3.
-  const size_t used[3] = {51, 211, 211};
+  // bytes and the VLAN page's 25 records, each PHY list 3 + 40 * 5 + 5 + 3.
+  const size_t used[3] = {51 + 25 * 5, 211, 211};
   const uint8_t devices[3] = {0x06, 0x18, 0x19};
   for (int list = 0; list < 3; ++list) {
     for (int over : {0, 1}) {
@@ -386,7 +416,7 @@ TEST_F(StoreTest, TheBoxAppliesTheStoredSettingsWhenItStarts) {
     Area area;
     size_t records;
   };
-  for (const Want& w : {Want{kAreas[0], 1 + 1 + 8 + 2 + 1}, Want{kAreas[1], 1 + 40 + 1 + 1}, Want{kAreas[2], 1 + 40 + 1 + 1}}) {
+  for (const Want& w : {Want{kAreas[0], 1 + 1 + 8 + 25 + 2 + 1}, Want{kAreas[1], 1 + 40 + 1 + 1}, Want{kAreas[2], 1 + 40 + 1 + 1}}) {
     RegisterRecord buffer[100];
     size_t count = 0;
     ASSERT_EQ(e2p_cfg_read(buffer, 100, w.area.first, w.area.last, &count), 0);
