@@ -88,7 +88,9 @@ StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent
     tablegrid::SetCheckColumn(grid, col);
     grid->AutoSizeColLabelSize(col);
   }
-  const int macWidth = tablegrid::TextWidth(this, " 00:00:00:00:00:00 ");
+  // The addresses show in upper case; "D" is among the widest digits.
+  const int macWidth = std::max(tablegrid::TextWidth(this, " 00:00:00:00:00:00 "),
+                                tablegrid::TextWidth(this, "  DD:DD:DD:DD:DD:DD  "));
   grid->SetColSize(kMacColumn, macWidth);
   grid->SetColMinimalWidth(kMacColumn, macWidth);
   grid->SetColSize(kFidColumn, tablegrid::TextWidth(this, " FID "));
