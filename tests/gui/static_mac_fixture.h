@@ -12,6 +12,7 @@
 #include <wx/sizer.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -67,7 +68,9 @@ inline void SaveScreenshot(wxWindow* window, const std::string& name) {
   if (!dir || !*dir) return;
   window->Refresh();
   window->Update();
-  Pump();
+  // Let the display draw what has changed.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) Pump();
   if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
   const wxRect rect = window->GetScreenRect();
   wxBitmap bitmap(rect.GetWidth(), rect.GetHeight());
