@@ -194,6 +194,8 @@ void StaticMacTab::RefreshAllRegisters() {
   // start a second refresh inside this one.
   if (!needsRefresh || refreshing_) return;
   refreshing_ = true;
+  // Unmarked before the reads: a connect handled meanwhile marks it again.
+  needsRefresh = false;
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
@@ -206,7 +208,6 @@ void StaticMacTab::RefreshAllRegisters() {
     }
     progress.Update(kRowCount);
   }
-  needsRefresh = false;
   refreshing_ = false;
 }
 

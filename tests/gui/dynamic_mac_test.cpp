@@ -4,6 +4,7 @@
 // source ports without a name of their own.
 #include <gtest/gtest.h>
 #include <wx/button.h>
+#include <wx/clipbrd.h>
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
 
@@ -150,6 +151,23 @@ TEST_F(DynamicMacTabTest, AnEmptyTableOrAFailedReadEndsTheList) {
   EXPECT_EQ(grid->GetCellValue(3, 2), "02:00:00:AB:00:03");
   EXPECT_EQ(Shown(4), (RowTexts{"", "", ""}));
   EXPECT_FALSE(tab->needsRefresh);
+}
+
+TEST_F(DynamicMacTabTest, CtrlCCopiesTheSelectedAddress) {
+  Learn(3);
+  ConnectAndShow();
+  grid->SelectBlock(1, 2, 1, 2);
+  wxKeyEvent key(wxEVT_KEY_DOWN);
+  key.m_keyCode = 'C';
+  key.m_controlDown = true;
+  key.SetEventObject(grid);
+  grid->GetEventHandler()->ProcessEvent(key);
+  ASSERT_TRUE(wxTheClipboard->Open());
+  wxTextDataObject text;
+  const bool got = wxTheClipboard->GetData(text);
+  wxTheClipboard->Close();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(text.GetText(), "02:00:00:AB:00:01");
 }
 
 TEST_F(DynamicMacTabTest, Screenshot) {
