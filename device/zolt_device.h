@@ -70,11 +70,15 @@ class ZOLTDevice : public q7t::Q7tDevice {
   // The main window: receives EVT_DEVICE_DISCONNECTED and EVT_DEVICE_STATUS.
   void SetOwner(DeviceEventSink* owner) { owner_.store(owner); }
   DeviceEventSink* GetOwner() const { return owner_.load(); }
+  // The CAN trace window; null drops the lines. Once it returns, no call
+  // into the sink it replaced is still running.
   static void SetCanTraceSink(CanTraceSink* sink);
 
   // Receive side (receive thread), public for the thread and for tests.
   void ReceiveLoop();
   static void WriteByte(uint8_t byte);
+  // A whole encoded frame in one driver call (the frame sender's path).
+  static void WriteFrame(const uint8_t* bytes, size_t count);
   static void DispatchFrame(const uint8_t* message, uint8_t length);
   void SetDipSwitchStates(const uint8_t bytes[4]);
   void OnCanTraceFrame(const uint8_t* message, size_t length);

@@ -24,8 +24,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
+  DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both
-  // before the window goes.
+  // before the windows go.
   zolt::ZOLTDevice::GetInstance().Disconnect();
   Destroy();
 }
@@ -40,7 +41,6 @@ void MainFrame::OnWebsite(wxCommandEvent&) {}
 void MainFrame::OnDownloads(wxCommandEvent&) {}
 void MainFrame::OnFaq(wxCommandEvent&) {}
 void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::OnHelp(wxCommandEvent&) {}
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
 void MainFrame::ResetDevice(wxCommandEvent&) {}
 
