@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <wx/grid.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "device/zolt_device.h"
@@ -86,6 +87,63 @@ TEST_F(MacTabsOnTheVlanPageTest, ThePopUpMenusCancelStaysOnTheTab) {
   EXPECT_EQ(TakeReceived().size(), 32u);  // the clear's writes
   ASSERT_EQ(menus.size(), 2u);
   EXPECT_EQ(menus[0], (std::vector<wxString>{"&Clear Table", "-", "C&ancel"}));
+}
+
+// The switch area's records as the E2P holds them, head to end.
+std::vector<std::vector<uint8_t>> SwitchArea(const std::vector<uint8_t>& e2p) {
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t at = 0x200; at < 0x620;) {
+    const size_t length = e2p[at] & 0x0F;
+    if (length == 0) break;
+    out.emplace_back(e2p.begin() + static_cast<long>(at), e2p.begin() + static_cast<long>(at + length));
+    if (e2p[at] >> 4 == 1) break;  // end record
+    at += length;
+  }
+  return out;
+}
+
+TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
+  Connect();
+  ShowVlanPageWith(page->staticMacTab);
+  StaticMacTab* tab = page->staticMacTab;
+  wxGrid* grid = tab->grid;
+  // Row 1: valid, FID 0x10 (16), to ZOLT1 and USB. Row 5: valid, no port.
+  // Row 9: an address, not valid.
+  Type(grid, 1, StaticMacTab::kMacColumn, "80-01-02-03-04-05");
+  Type(grid, 1, StaticMacTab::kFidColumn, "0x10");
+  LeftClick(grid, 1, StaticMacTab::kValidColumn);
+  LeftClick(grid, 1, StaticMacTab::kFwdP4Column);
+  LeftClick(grid, 1, StaticMacTab::kFwdP1Column);
+  Type(grid, 5, StaticMacTab::kMacColumn, "01:00:5e:00:00:fb");
+  LeftClick(grid, 5, StaticMacTab::kValidColumn);
+  Type(grid, 9, StaticMacTab::kMacColumn, "02:00:00:00:00:09");
+  ASSERT_EQ(box->Switch().StaticMacEntry(1), (std::vector<uint8_t>{0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x10}));
+
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.empty());
+  const std::vector<std::vector<uint8_t>> records = SwitchArea(box->E2p());
+  const std::vector<uint8_t> row1 = {0x6D, 0x00, 0x01, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x10, 0x00};
+  const std::vector<uint8_t> row5 = {0x6D, 0x00, 0x05, 0x00, 0xFB, 0x00, 0x00, 0x5E, 0x00, 0x01, 0x20, 0x00, 0x00};
+  auto at = std::search(records.begin(), records.end(), &row1, &row1 + 1);
+  ASSERT_NE(at, records.end());
+  ASSERT_NE(at, records.begin());
+  ASSERT_NE(at + 1, records.end());
+  EXPECT_EQ(*(at + 1), row5);  // and nothing for row 9
+  // After the Port Based VLAN tab's membership records (registers p*16+0x11).
+  EXPECT_EQ((*(at - 1))[2], 0x51);
+
+  // The box forgets its table, restarts and applies what was stored.
+  for (size_t i = 0; i < 32; ++i) box->Switch().SetStaticMacEntry(i, std::vector<uint8_t>(8, 0));
+  box->PressReset();
+  page->Invalidate();  // as after a connect: the visible tab reads at once
+  Pump();
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kMacColumn), "80:01:02:03:04:05");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFidColumn), "16");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFwdP4Column), "1");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFwdP1Column), "1");
+  EXPECT_EQ(grid->GetCellValue(5, StaticMacTab::kMacColumn), "01:00:5E:00:00:FB");
+  EXPECT_EQ(grid->GetCellValue(5, StaticMacTab::kValidColumn), "1");
+  EXPECT_EQ(grid->GetCellValue(9, StaticMacTab::kMacColumn), "00:00:00:00:00:00");
 }
 
 TEST_F(MacTabsOnTheVlanPageTest, Screenshots) {
