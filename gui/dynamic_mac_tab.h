@@ -25,11 +25,12 @@ class DynamicMacTab : public controls::ZOLTControlFrame {
 
   explicit DynamicMacTab(wxWindow* parent);
 
-  // Reads the learned addresses when the tab is marked: row i is entry i, up
+  // Reads the learned addresses when the tab is marked and a box is
+  // connected: row i is entry i, up
   // to the first entry the box does not give; rows grow as needed and are
   // never removed.
   void RefreshAllRegisters() override;
-  // Shown: reads the tab when it is marked.
+  // Shown on screen: reads the tab when it is marked.
   void OnShow(wxShowEvent& event) override;
   // "Refresh": reads the table again, marked or not.
   void OnRefresh(wxCommandEvent& event);

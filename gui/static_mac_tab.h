@@ -63,9 +63,10 @@ class StaticMacTab : public controls::ZOLTControlFrame {
   // Reads the valid rows' records (after reading a tab still marked).
   void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
-  // Reads all 32 entries when the tab is marked.
+  // Reads all 32 entries when the tab is marked and a box is connected; an
+  // entry that cannot be read shows as an empty row with the text INVALID.
   void RefreshAllRegisters() override;
-  // Shown: reads the tab when it is marked.
+  // Shown on screen: reads the tab when it is marked.
   void OnShow(wxShowEvent& event) override;
 
   void OnGridCellChanged(wxGridEvent& event);
