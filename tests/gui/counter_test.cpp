@@ -160,7 +160,10 @@ TEST_F(CounterPageTest, ACounterThatCannotBeReadKeepsItsLastValue) {
   box->AddFault(DropTableRequest(0x01, kTableDataOffset, {0x03, 0x0B, 0x00}));
   box->ClearReceived();
   Press(CounterPanel::kZolt2Group);
-  EXPECT_EQ(Received(*box), Reads(3));
+  const auto log = Received(*box);
+  EXPECT_EQ(WithoutPings(log), Reads(3));
+  ASSERT_EQ(log.size(), Reads(3).size() + 1);
+  EXPECT_TRUE(IsPing(log[12]));  // the link resynchronises after the lost answer
   EXPECT_EQ(Values(CounterPanel::kZolt2Group)[11], "7");
   EXPECT_EQ(Values(CounterPanel::kZolt2Group)[1], "2");
 

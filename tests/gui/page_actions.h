@@ -51,6 +51,16 @@ inline std::vector<Message> Received(const emu::Box& box) {
   return out;
 }
 
+// After a request has timed out, the link sends a ping and waits for its
+// echo before the next request of that kind; this is the log without them.
+inline bool IsPing(const Message& m) { return m.size() >= 2 && m[0] == 0xF0 && m[1] == 0x04; }
+inline std::vector<Message> WithoutPings(const std::vector<Message>& log) {
+  std::vector<Message> out;
+  for (const Message& m : log)
+    if (!IsPing(m)) out.push_back(m);
+  return out;
+}
+
 // Sniff register of port p (1..4).
 inline uint8_t SniffReg(int port) { return static_cast<uint8_t>((port - 1) * 16 + 0x21); }
 

@@ -313,7 +313,10 @@ TEST_F(StaticMacTabTest, AnEntryThatCannotBeReadShowsInvalidAndTheReadGoesOn) {
   box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00}));
   box->ClearReceived();
   ConnectAndShow();
-  EXPECT_EQ(Received(*box).size(), 32u);
+  const auto log = Received(*box);
+  EXPECT_EQ(WithoutPings(log).size(), 32u);
+  ASSERT_EQ(log.size(), 33u);
+  EXPECT_TRUE(IsPing(log[4]));  // the link resynchronises after the lost answer
   EXPECT_EQ(Shown(3), Row({"", "", "", "", "", "", "", "", "INVALID"}));
   EXPECT_EQ(Shown(4), Row({"1", "", "", "", "", "", "", "1", "01:02:03:04:05:07"}));
   EXPECT_FALSE(tab->needsRefresh);
