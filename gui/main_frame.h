@@ -9,6 +9,7 @@
 
 #include "device/device_events.h"
 
+class wxAboutDialogInfo;
 class wxBookCtrlEvent;
 class wxChoice;
 class wxListbook;
@@ -144,5 +145,8 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
 
 // The texts the window shows for the link.
 wxString WrongFirmwareMessage();
+
+// The About box's fields (main_frame_file.cpp).
+wxAboutDialogInfo AboutInfo();
 
 }  // namespace qelgui

@@ -30,18 +30,10 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About, help, the console
-// and the reset (storing is in store_settings.cpp). The ids are bound so
-// that each command finds its handler here when it comes.
-void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
-void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
-void MainFrame::OnAbout(wxCommandEvent&) {}
-void MainFrame::OnWebsite(wxCommandEvent&) {}
-void MainFrame::OnDownloads(wxCommandEvent&) {}
-void MainFrame::OnFaq(wxCommandEvent&) {}
-void MainFrame::OnManual(wxCommandEvent&) {}
+// Not yet built: help and the console (storing is in store_settings.cpp;
+// files, web links, About and reset in main_frame_file.cpp). The ids are
+// bound so that each command finds its handler here when it comes.
 void MainFrame::OnHelp(wxCommandEvent&) {}
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
-void MainFrame::ResetDevice(wxCommandEvent&) {}
 
 }  // namespace qelgui

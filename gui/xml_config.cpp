@@ -1,0 +1,162 @@
+#include "gui/xml_config.h"
+
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/file_dialog.h"
+#include "gui/message_box.h"
+#include "gui/port_config_panel.h"
+#include "gui/reg_controls.h"
+#include "gui/sniffing_panel.h"
+#include "gui/xml_config_dialog.h"
+#include "gui/xml_config_forms.h"
+#include "gui/xml_config_io.h"
+
+namespace qelgui {
+
+using xmlconfig::Section;
+
+wxString NoPanelToLoadMessage() { return wxString::FromUTF8("You didn\xC2\xB4t specify any panel to load XML Config "); }
+
+wxString NoPanelToSaveMessage() { return wxString::FromUTF8("You didn\xC2\xB4t specify any panel to save XML Config"); }
+
+wxString SaveFailedMessage(const wxString& path, const wxString& reason) {
+  return wxString::Format("The configuration could not be saved to\n%s\n\n%s\n\nAn existing file there is unchanged.",
+                          path, reason);
+}
+
+ConfigManager::ConfigManager(PortConfigPanel* portConfig, SniffingPanel* sniffing, PortBasedVlanTab* portBasedVlan,
+                             StaticMacTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan)
+    : portConfigPage(portConfig),
+      sniffingPage(sniffing),
+      portBasedVlanTab(portBasedVlan),
+      staticMacTab(staticMac),
+      vlanTab(vlanTable),
+      canPage(can),
+      vlanPage(vlan) {}
+
+ConfigManager::~ConfigManager() = default;
+
+bool ConfigManager::ChoosePages(const wxString& title, const wxString& noPanelMessage) {
+  dialog = std::make_unique<XmlConfigDialog>(title);
+  dialog->SetBackgroundColour(wxColour(255, 255, 255));
+  dialog->ShowModal();
+  if (!dialog->accepted) return false;
+  if (!dialog->portConfigCheck->IsChecked() && !dialog->sniffingCheck->IsChecked() &&
+      !dialog->vlanCheck->IsChecked() && !dialog->lifeCycleCheck->IsChecked()) {
+    ShowMessageBox(noPanelMessage, "Info", wxOK | wxICON_INFORMATION, dialog.get());
+    return false;
+  }
+  return true;
+}
+
+void ConfigManager::SaveXmlConfig() {
+  if (!ChoosePages("Save XML Config", NoPanelToSaveMessage())) return;
+  const wxString path =
+      ChooseFile({dialog.get(), "Save XML file", "XML files (*.xml)|*.xml", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+  if (path.empty()) return;
+  WriteXml(path);
+}
+
+void ConfigManager::OpenXmlConfig() {
+  if (!ChoosePages("Open XML Config", NoPanelToLoadMessage())) return;
+  // A name typed in is taken as it stands, whether the file exists or not.
+  const wxString path = ChooseFile({dialog.get(), "Choose a file to open", "*.xml", wxFD_OPEN});
+  if (path.empty()) return;
+  LoadXml(path);
+}
+
+void ConfigManager::WriteXml(const wxString& path) {
+  if (!dialog) return;
+  std::vector<Section> sections;
+  if (dialog->portConfigCheck->IsChecked() && portConfigPage) {
+    portConfigPage->RefreshAllRegisters();
+    sections.push_back(xmlconfig::PortConfigLayout());
+    writePortConfig(sections.back(), *portConfigPage);
+  }
+  if (dialog->sniffingCheck->IsChecked() && sniffingPage) {
+    sniffingPage->RefreshAllRegisters();
+    sections.push_back(xmlconfig::SniffingLayout());
+    writeSniffing(sections.back(), *sniffingPage);
+  }
+
+  std::string reason;
+  const std::string target(path.fn_str());
+  if (target.empty()) {
+    reason = "The file name cannot be used.";
+  } else if (xmlconfig::ReplaceFile(target, xmlconfig::PrintConfig(sections), &reason)) {
+    return;
+  }
+  ShowMessageBox(SaveFailedMessage(path, FromFileText(reason)), "Error", wxOK | wxICON_ERROR, dialog.get());
+}
+
+void ConfigManager::LoadXml(const wxString& path) {
+  if (!dialog) return;
+  std::string bytes;
+  const std::string source(path.fn_str());
+  if (!source.empty()) xmlconfig::ReadFileBytes(source, &bytes);  // unreadable: nothing to read
+  const xmlconfig::ConfigDocument document(bytes);
+
+  if (dialog->portConfigCheck->IsChecked() && portConfigPage) {
+    portConfigPage->RefreshAllRegisters();
+    Section section = xmlconfig::PortConfigLayout();
+    if (document.ReadSection(section)) readPortConfig(section, *portConfigPage);
+    portConfigPage->ApplyAllRegisters();
+    portConfigPage->Invalidate();  // the greying follows the loaded auto-negotiation
+  }
+  if (dialog->sniffingCheck->IsChecked() && sniffingPage) {
+    sniffingPage->RefreshAllRegisters();
+    Section section = xmlconfig::SniffingLayout();
+    if (document.ReadSection(section)) readSniffing(section, *sniffingPage);
+    sniffingPage->ApplyAllRegisters();
+    sniffingPage->Invalidate();  // the usable rows follow the loaded sniff port
+  }
+}
+
+void writePortConfig(Section& section, const PortConfigPanel& page) {
+  auto& v = section.values;
+  v[xmlconfig::kZolt1Flow].text = xmlform::Choice(page.zolt1FlowChoice);
+  v[xmlconfig::kZolt1Speed].text = xmlform::Choice(page.zolt1SpeedChoice);
+  v[xmlconfig::kZolt2Flow].text = xmlform::Choice(page.zolt2FlowChoice);
+  v[xmlconfig::kZolt2Speed].text = xmlform::Choice(page.zolt2SpeedChoice);
+  v[xmlconfig::kAutoNegotiation].text = xmlform::Flag(page.autoNegotiationCheck);
+  v[xmlconfig::kBaseTxDuplex].text = xmlform::Choice(page.baseTxDuplexChoice);
+  v[xmlconfig::kBaseTxFlow].text = xmlform::Choice(page.baseTxFlowChoice);
+  v[xmlconfig::kBaseTxSpeed].text = xmlform::Choice(page.baseTxSpeedChoice);
+}
+
+void readPortConfig(const Section& section, PortConfigPanel& page) {
+  const auto& v = section.values;
+  xmlform::SetChoice(page.zolt1FlowChoice, v[xmlconfig::kZolt1Flow].text);
+  xmlform::SetChoice(page.zolt1SpeedChoice, v[xmlconfig::kZolt1Speed].text);
+  xmlform::SetChoice(page.zolt2FlowChoice, v[xmlconfig::kZolt2Flow].text);
+  xmlform::SetChoice(page.zolt2SpeedChoice, v[xmlconfig::kZolt2Speed].text);
+  xmlform::SetFlag(page.autoNegotiationCheck, v[xmlconfig::kAutoNegotiation].text);
+  xmlform::SetChoice(page.baseTxDuplexChoice, v[xmlconfig::kBaseTxDuplex].text);
+  xmlform::SetChoice(page.baseTxFlowChoice, v[xmlconfig::kBaseTxFlow].text);
+  xmlform::SetChoice(page.baseTxSpeedChoice, v[xmlconfig::kBaseTxSpeed].text);
+}
+
+void writeSniffing(Section& section, const SniffingPanel& page) {
+  auto& v = section.values;
+  v[xmlconfig::kSniffPort].text = xmlform::Choice(page.sniffPortChoice);
+  v[xmlconfig::kZolt1Mirror].text = xmlform::Choice(page.zolt1MirrorChoice);
+  v[xmlconfig::kZolt2Mirror].text = xmlform::Choice(page.zolt2MirrorChoice);
+  v[xmlconfig::kBaseTxMirror].text = xmlform::Choice(page.baseTxMirrorChoice);
+  v[xmlconfig::kUsbMirror].text = xmlform::Choice(page.usbMirrorChoice);
+}
+
+void readSniffing(const Section& section, SniffingPanel& page) {
+  const auto& v = section.values;
+  xmlform::SetChoice(page.sniffPortChoice, v[xmlconfig::kSniffPort].text);
+  xmlform::SetChoice(page.zolt1MirrorChoice, v[xmlconfig::kZolt1Mirror].text);
+  xmlform::SetChoice(page.zolt2MirrorChoice, v[xmlconfig::kZolt2Mirror].text);
+  xmlform::SetChoice(page.baseTxMirrorChoice, v[xmlconfig::kBaseTxMirror].text);
+  xmlform::SetChoice(page.usbMirrorChoice, v[xmlconfig::kUsbMirror].text);
+}
+
+}  // namespace qelgui
