@@ -113,7 +113,6 @@ void ConfigManager::LoadXml(const wxString& path) {
     Section section = xmlconfig::SniffingLayout();
     if (document.ReadSection(section)) readSniffing(section, *sniffingPage);
     sniffingPage->ApplyAllRegisters();
-    sniffingPage->Invalidate();  // the usable rows follow the loaded sniff port
   }
 }
 
