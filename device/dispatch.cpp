@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "device/switchlib/debug.h"
 #include "device/switchlib/hdlc.h"
@@ -16,6 +17,10 @@ namespace {
 constexpr auto kReceiveWait = std::chrono::milliseconds(500);
 
 std::atomic<CanTraceSink*> canTraceSink{nullptr};
+// Guards handing a line to the sink: held by the receive thread while it
+// calls the sink and by SetCanTraceSink, so that once a sink is cleared no
+// call into it is still running and the window behind it may go.
+std::mutex canTraceSinkLock;
 
 void Complete(ReqId id, const uint8_t* message, uint8_t length) {
   req_complete(request_context(id), message, length);
@@ -90,7 +95,10 @@ int32_t GetLe32s(const uint8_t* p) {
 
 }  // namespace
 
-void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) { canTraceSink.store(sink); }
+void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) {
+  std::lock_guard<std::mutex> lock(canTraceSinkLock);
+  canTraceSink.store(sink);
+}
 
 void ZOLTDevice::WriteByte(uint8_t byte) { GetInstance().Write(&byte, 1); }
 
@@ -202,10 +210,11 @@ std::string ZOLTDevice::FormatCanTrace(const uint8_t* message, size_t length) {
 }
 
 void ZOLTDevice::OnCanTraceFrame(const uint8_t* message, size_t length) {
-  CanTraceSink* sink = canTraceSink.load();
-  if (sink == nullptr) return;
+  if (canTraceSink.load() == nullptr) return;  // no window: the line is dropped
   const std::string line = FormatCanTrace(message, length);
-  if (!line.empty()) sink->PostTrace(line);
+  if (line.empty()) return;
+  std::lock_guard<std::mutex> lock(canTraceSinkLock);
+  if (CanTraceSink* sink = canTraceSink.load()) sink->PostTrace(line);
 }
 
 }  // namespace qelgui::zolt

@@ -70,6 +70,8 @@ class ZOLTDevice : public q7t::Q7tDevice {
   // The main window: receives EVT_DEVICE_DISCONNECTED and EVT_DEVICE_STATUS.
   void SetOwner(DeviceEventSink* owner) { owner_.store(owner); }
   DeviceEventSink* GetOwner() const { return owner_.load(); }
+  // The CAN trace window; null drops the lines. Once it returns, no call
+  // into the sink it replaced is still running.
   static void SetCanTraceSink(CanTraceSink* sink);
 
   // Receive side (receive thread), public for the thread and for tests.

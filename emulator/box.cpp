@@ -12,6 +12,7 @@ constexpr uint32_t kFirmwareBaud = 230400;
 constexpr uint32_t kBootLoaderBaud = 19200;
 constexpr auto kResetHold = std::chrono::milliseconds(200);
 constexpr auto kTraceInterval = std::chrono::milliseconds(100);
+constexpr auto kScriptInterval = std::chrono::milliseconds(10);
 constexpr int64_t kBitsNs = 10'000'000'000LL;  // 10 bits per byte (start, 8 data, stop) in ns
 
 // Wire time of count bytes at baud.
@@ -447,18 +448,22 @@ void BoxImpl::StartTrace(TimePoint now) {
   const uint64_t session = ++traceSession_;
   traceStart_ = now;
   traceCount_ = 0;
-  const TimePoint due = now + kTraceInterval;
+  const TimePoint due = now + (traceScripted_ ? kScriptInterval : kTraceInterval);
   scheduler_.At(due, [this, session, due] { TraceTick(session, due); });
 }
 
 void BoxImpl::TraceTick(uint64_t session, TimePoint due) {
   std::lock_guard<std::mutex> lock(lock_);
   if (session != traceSession_ || !firmware_.tracing) return;
-  if (mcu_ == Mcu::Firmware) {  // held in reset: silent, but the trace runs on after a short pulse
+  if (traceScripted_) {
+    if (traceCount_ >= traceScript_.size()) return;  // the script has ended
+    if (mcu_ == Mcu::Firmware) EmitMessage(traceScript_[traceCount_]);
+    ++traceCount_;
+  } else if (mcu_ == Mcu::Firmware) {  // held in reset: silent, but the trace runs on after a short pulse
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(due - traceStart_).count();
     EmitMessage(FirmwareModel::CanTraceMessage(traceCount_++, static_cast<int32_t>(ms)));
   }
-  const TimePoint next = due + kTraceInterval;
+  const TimePoint next = due + (traceScripted_ ? kScriptInterval : kTraceInterval);
   scheduler_.At(next, [this, session, next] { TraceTick(session, next); });
 }
 
@@ -551,6 +556,12 @@ void BoxImpl::SetMdioRegister(uint8_t phy, uint8_t reg, uint16_t value) {
 bool BoxImpl::CanTraceOn() const {
   std::lock_guard<std::mutex> lock(lock_);
   return firmware_.tracing;
+}
+
+void BoxImpl::SetTraceScript(const std::vector<std::vector<uint8_t>>& messages) {
+  std::lock_guard<std::mutex> lock(lock_);
+  traceScripted_ = true;
+  traceScript_ = messages;
 }
 
 bool BoxImpl::BootFlag() const {

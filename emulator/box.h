@@ -81,6 +81,7 @@ class BoxImpl final : public Box {
   uint16_t MdioRegister(uint8_t phy, uint8_t reg) const override;
   void SetMdioRegister(uint8_t phy, uint8_t reg, uint16_t value) override;
   bool CanTraceOn() const override;
+  void SetTraceScript(const std::vector<std::vector<uint8_t>>& messages) override;
   bool BootFlag() const override;
   bool InBootLoader() const override;
   bool HeldInReset() const override;
@@ -163,6 +164,8 @@ class BoxImpl final : public Box {
   uint64_t traceSession_ = 0;
   TimePoint traceStart_{};
   uint32_t traceCount_ = 0;
+  bool traceScripted_ = false;                   // the trace sends traceScript_
+  std::vector<std::vector<uint8_t>> traceScript_;
 
   // Faults and logs.
   std::vector<Fault> faults_;

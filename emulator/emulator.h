@@ -132,6 +132,11 @@ class Box {
   virtual uint16_t MdioRegister(uint8_t phy, uint8_t reg) const = 0;
   virtual void SetMdioRegister(uint8_t phy, uint8_t reg, uint16_t value) = 0;
   virtual bool CanTraceOn() const = 0;
+  // The CAN trace as a script: from now on, while its trace is on, the box
+  // sends these messages (6F 4D ..., see emulator/can_trace_script.h) in
+  // order, one every 10 ms from each start, instead of its made-up traffic,
+  // and is quiet after the last; nothing goes out while the trace is off.
+  virtual void SetTraceScript(const std::vector<std::vector<uint8_t>>& messages) = 0;
   virtual bool BootFlag() const = 0;
   virtual bool InBootLoader() const = 0;
   virtual bool HeldInReset() const = 0;

@@ -1,32 +1,138 @@
-// The "Life Cycle Settings" page: the CAN and life-cycle settings. It stands
-// empty for now; what the main window already uses of it is here: the
-// unsent-changes flag, "Apply Settings" and the life-cycle mode display.
+// The "Life Cycle Settings" page: the box's CAN controller (bit timing,
+// mode, acceptance mask and filters) and its life-cycle logic (wake-up
+// source, time to sleep, ETH_ON pulse). The page keeps its own copy of the
+// settings, reads them from the box on every refresh and sends them with
+// "Apply Settings"; none of its controls holds a register binding.
 #pragma once
 
 #include <wx/event.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
+#include <array>
+#include <cstdint>
+
+#include "device/switchlib/can_records.h"
+#include "device/switchlib/can_types.h"
+#include "gui/can_trace_window.h"
 #include "gui/control_frame.h"
+
+class wxButton;
+class wxStaticBox;
+class wxTextCtrl;
+class wxStaticText;
 
 namespace qelgui {
 
+namespace controls {
+class ZOLTRegCheckBox;
+class ZOLTRegComboBox;
+class ZOLTRegRadioButton;
+}  // namespace controls
+
+// Choice lists of the page (label, value).
+extern const ChoiceItem canSpeedChoices[7];
+extern const ChoiceItem canModeChoices[2];
+extern const std::array<ChoiceItem, 65> brpChoices;  // "0" to "64"
+extern const ChoiceItem sjwChoices[4];
+extern const ChoiceItem phaseSeg1Choices[8];
+extern const ChoiceItem phaseSeg2Choices[7];
+extern const ChoiceItem propDelayChoices[8];
+extern const ChoiceItem wakeSourceChoices[3];
 // The two texts of the life-cycle mode display (the box's DIP switch pin 4).
 extern const ChoiceItem lifeCycleModeChoices[2];
+
+// The "Advanced settings" item of the speed choice.
+constexpr int kAdvancedSpeedItem = kBitTimingPresetCount;
+
+// The three buttons' window ids.
+enum CanPageId : int { ID_CAN_APPLY = 200, ID_CAN_SEND = 201, ID_CAN_TRACES = 202 };
 
 class CanSettingsPanel : public controls::ZOLTControlFrame {
  public:
   explicit CanSettingsPanel(wxWindow* parent);
+  ~CanSettingsPanel() override;
 
-  // "Apply Settings": sends the page's settings to the box.
+  // Reads every setting from the box and shows it.
+  void RefreshAllRegisters() override;
+  // Contributes nothing: the settings go to their own E2P area.
+  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+                         std::vector<RegisterRecord>& phy2List) override;
+
+  // "Apply Settings": sends the page's settings to the box; also run by the
+  // main window (leaving the page, storing).
   void OnApply(wxCommandEvent& event);
   // The life-cycle mode display: "Always On" or "Customized".
   void ShowLifeCycleMode(const wxString& label);
-  wxString LifeCycleModeLabel() const { return lifeCycleMode; }
+  wxString LifeCycleModeLabel() const;
+  // The life-cycle mode display from the device object's fourth status flag.
+  void ShowLifeCycleModeFromDevice();
 
+  // The life-cycle block of the E2P from the page's current values.
+  LifeCycleBlock LifeCycle() const;
+  // The CAN trace window, once "CAN Traces" has made it.
+  CANTraceDialog* TraceDialog() const { return traceDialog.get(); }
+
+  // Controls (the XML configuration files read and set them directly).
+  controls::ZOLTRegComboBox* canModeChoice = nullptr;
+  controls::ZOLTRegComboBox* speedChoice = nullptr;
+  controls::ZOLTRegComboBox* phaseSeg1Choice = nullptr;
+  controls::ZOLTRegComboBox* brpChoice = nullptr;
+  controls::ZOLTRegComboBox* phaseSeg2Choice = nullptr;
+  controls::ZOLTRegComboBox* sjwChoice = nullptr;
+  controls::ZOLTRegRadioButton* largerPhase2Radio = nullptr;
+  controls::ZOLTRegRadioButton* largerPhase1Radio = nullptr;
+  controls::ZOLTRegCheckBox* multipleSamplingCheck = nullptr;
+  controls::ZOLTRegCheckBox* wakeFilterCheck = nullptr;
+  controls::ZOLTRegComboBox* propDelayChoice = nullptr;
+  wxTextCtrl* oscillatorText = nullptr;
+  wxStaticText* lifeCycleModeText = nullptr;
+  controls::ZOLTRegComboBox* wakeSourceChoice = nullptr;
+  wxTextCtrl* timeToSleepText = nullptr;
+  wxTextCtrl* pulseWidthText = nullptr;
+  wxTextCtrl* pulseThresholdText = nullptr;
+  wxButton* sendButton = nullptr;
+  controls::ZOLTRegRadioButton* anyMessageRadio = nullptr;
+  controls::ZOLTRegRadioButton* specificIdsRadio = nullptr;
+  controls::ZOLTRegRadioButton* standardIdRadio = nullptr;
+  controls::ZOLTRegRadioButton* extendedIdRadio = nullptr;
+  wxTextCtrl* filter1Text = nullptr;
+  wxTextCtrl* filter2Text = nullptr;
+  wxTextCtrl* maskText = nullptr;
+  wxButton* applyButton = nullptr;
+  wxButton* traceButton = nullptr;
+
+  // The settings as the page holds them.
+  BitTimingRecord bitTiming;
+  CanFilterBlock filterBlock;
+  uint32_t timeToSleep = 0;
+  uint8_t specificIds = 0;
+  uint32_t pulseWidth = 0;
+  uint32_t pulseThreshold = 0;
+  uint8_t wakeSource = 0;
+  uint8_t spare = 0;  // byte 14 of the life-cycle block; nothing sets it
+  uint8_t canMode = 0;
   bool modified = false;  // changes on the page not yet sent to the box
 
  private:
-  wxString lifeCycleMode;
+  void CreateControls();
+  void LayOut();
+  void OnSettingChanged(wxCommandEvent& event);
+  void OnChoice(wxCommandEvent& event);
+  void OnText(wxCommandEvent& event);
+  void OnSend(wxCommandEvent& event);
+  void OnCanTraces(wxCommandEvent& event);
+  // Shows bitTiming and canMode in their controls, raising no event.
+  void ShowBitTiming();
+  // Selects in the speed choice the preset that bitTiming matches.
+  void ShowSpeed();
+  void EnableFilterControls(bool enable);
+
+  // The unlabelled page box, "CAN Speed Configuration", "Life Cycle
+  // Settings", "ETH_ON Settings", "CAN Settings", "Mask&Filter".
+  static constexpr int kGroupCount = 6;
+  wxStaticBox* groupBoxes[kGroupCount] = {};
+  wxWeakRef<CANTraceDialog> traceDialog;
 };
 
 }  // namespace qelgui

@@ -141,6 +141,8 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   void ResetDevice(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   bool ConfirmQuitWithoutStore();
+  // The CAN trace window at shut-down (main_frame_can.cpp).
+  void DestroyCanTraceWindow();
 };
 
 // The texts the window shows for the link.

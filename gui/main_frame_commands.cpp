@@ -24,8 +24,9 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
+  DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both
-  // before the window goes.
+  // before the windows go.
   zolt::ZOLTDevice::GetInstance().Disconnect();
   Destroy();
 }

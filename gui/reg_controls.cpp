@@ -1,5 +1,6 @@
 #include "gui/reg_controls.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "device/switchlib/debug.h"
@@ -50,6 +51,19 @@ void ZOLTRegComboBox::addItems(const ChoiceItem* items, int count) {
   for (int i = 0; i < count; ++i) {
     Append(items[i].label, reinterpret_cast<void*>(static_cast<intptr_t>(items[i].value)));
   }
+  FitChoiceToItems(this);
+}
+
+void FitChoiceToItems(wxChoice* choice) {
+  int longest = 0;
+  for (unsigned int n = 0; n < choice->GetCount(); ++n) {
+    longest = std::max(longest, choice->GetTextExtent(choice->GetString(n)).GetWidth());
+  }
+  // The text, plus the toolkit's frame, padding and drop-down arrow.
+  const int needed = choice->GetSizeFromTextSize(longest).GetWidth();
+  if (needed <= choice->GetSize().GetWidth()) return;
+  choice->SetMinSize(wxSize(needed, choice->GetMinSize().GetHeight()));
+  choice->SetSize(wxSize(needed, -1));
 }
 
 int32_t ZOLTRegComboBox::ItemValue(unsigned int n) const {

@@ -40,10 +40,15 @@ class ZOLTRegComboBox : public wxChoice, public ZOLTControl {
   std::unique_ptr<RegisterRecordLists> getStoreList() override;
   int getId() const override { return GetId(); }
 
+  // Appends the items; the choice grows to show the longest of them whole.
   void addItems(const ChoiceItem* items, int count);
   // The value of item n.
   int32_t ItemValue(unsigned int n) const;
 };
+
+// Widens a choice (and its minimal size) so that its longest item shows
+// whole; a choice already wide enough keeps its width.
+void FitChoiceToItems(wxChoice* choice);
 
 // Selected shows checkedValue (always 0).
 class ZOLTRegRadioButton : public wxRadioButton, public ZOLTControl {

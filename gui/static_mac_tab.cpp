@@ -1,7 +1,316 @@
 #include "gui/static_mac_tab.h"
 
+#include <wx/grid.h>
+#include <wx/html/htmlwin.h>
+#include <wx/menu.h>
+#include <wx/progdlg.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "device/switchlib/debug.h"
+#include "gui/mac_text.h"
+
 namespace qelgui {
 
-StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {}
+const char* const kStaticMacHelpPage =
+    "<html><body><h3>How to use the Static MAC Address Table</h3>"
+    "<p>The switch remembers the source address of every frame it receives together with the port it came in "
+    "on (see the Dynamic MAC Address Table), and sends a frame on to the port where its destination address was "
+    "seen. An entry of this table overrides that for frames whose destination address matches it.</p>"
+    "<h4>Columns</h4><dl>"
+    "<dt><b>Valid</b></dt><dd>Only entries with a tick are used by the switch, and only they are stored on the "
+    "device.</dd>"
+    "<dt><b>FID</b></dt><dd>Optional filter id, 0 to 127 (decimal, or hexadecimal with 0x). Leave it empty for "
+    "an entry that applies to every FID.</dd>"
+    "<dt><b>Fwd P1 .. P4</b></dt><dd>The ports that matching frames go to. A frame is never sent back to the "
+    "port it came from. Several ticks send copies to several ports; one tick pins the address to that port.</dd>"
+    "<dt><b>MAC Address</b></dt><dd>Six octets in hexadecimal; \"-\", \".\" or blanks between them are accepted "
+    "as well as \":\".</dd></dl>"
+    "<p>An entry without any port drops the frames addressed to it: a simple MAC filter, which also works for "
+    "broadcast and multicast addresses.</p>"
+    "<h4>Editing</h4><p>Click a check cell to change it; double-click the FID or MAC cell to type. Every change "
+    "is written to the device at once. The table holds at most 32 entries. Right-click the table for "
+    "<i>Clear Table</i>.</p>"
+    "<p>The table is read from the device when this tab is shown after connecting; it does not follow later "
+    "changes on the device by itself. Use <i>Store Settings</i> to keep the valid entries after a power cycle."
+    "</p></body></html>";
+
+namespace {
+
+const char* const kColumnLabels[StaticMacTab::kColumnCount] = {
+    "Valid", "FID", "Use FID", "ST Ovrd", "Fwd P4\nZOLT1", "Fwd P3\nZOLT2", "Fwd P2\n100BTX", "Fwd P1\nUSB",
+    "MAC Address"};
+constexpr size_t kMacTextLength = 17;
+
+wxString Flag(uint8_t set) { return set ? "1" : ""; }
+uint8_t IsSet(const wxString& cell) { return cell == "1" ? 1 : 0; }
+
+}  // namespace
+
+bool ParseStaticMacFid(const wxString& text, uint32_t* fid) {
+  wxString trimmed = text;
+  trimmed.Trim(true).Trim(false);
+  if (trimmed.empty() || !trimmed.IsAscii()) return false;
+  const std::string narrow = trimmed.ToStdString();
+  if (!std::isdigit(static_cast<unsigned char>(narrow[0]))) return false;  // no sign, no blanks inside
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long value = std::strtoull(narrow.c_str(), &end, 0);
+  if (errno != 0 || end != narrow.c_str() + narrow.size() || value > 127) return false;
+  *fid = static_cast<uint32_t>(value);
+  return true;
+}
+
+StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
+  needsRefresh = false;
+  // The group box is a sibling of the grid: the grid offers its keys to its
+  // parent, which must be this tab for the key filter to see them.
+  auto* box = new wxStaticBox(this, wxID_ANY, "Static MAC Address Table", wxDefaultPosition, wxDefaultSize, 0,
+                              "groupBox");
+  grid = new wxGrid(this, kGridId, wxDefaultPosition, wxSize(395, 480), wxWANTS_CHARS, "grid");
+  grid->CreateGrid(kRowCount, kColumnCount, wxGrid::wxGridSelectCells);
+  grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+  grid->SetColLabelSize(3 * GetCharHeight());
+  for (int col = 0; col < kColumnCount; ++col) grid->SetColLabelValue(col, kColumnLabels[col]);
+  grid->SetRowLabelSize(wxGRID_AUTOSIZE);
+  grid->SetColMinimalAcceptableWidth(0);
+  for (int col = 0; col < kColumnCount; ++col) {
+    if (!IsCheckColumn(col)) continue;
+    // The tab toggles and writes the check cells itself; the grid's own bool
+    // editor would toggle them without a write.
+    auto* attr = new wxGridCellAttr;
+    attr->SetRenderer(new wxGridCellBoolRenderer);
+    attr->SetEditor(new wxGridCellBoolEditor);
+    attr->SetReadOnly();
+    grid->SetColAttr(col, attr);
+    grid->AutoSizeColLabelSize(col);
+  }
+  const int macWidth = GetTextExtent(" 00:00:00:00:00:00 ").GetWidth();
+  grid->SetColSize(kMacColumn, macWidth);
+  grid->SetColMinimalWidth(kMacColumn, macWidth);
+  grid->SetColSize(kFidColumn, GetTextExtent(" FID ").GetWidth());
+  for (int col : {kUseFidColumn, kStOverrideColumn}) {
+    grid->SetColSize(col, 0);
+    grid->DisableColResize(col);
+  }
+  // Wide enough for every visible column, so no column hides behind a
+  // scroll bar.
+  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
+  for (int col = 0; col < kColumnCount; ++col) width += grid->GetColSize(col);
+  grid->SetMinSize(wxSize(std::max(395, width), 480));
+
+  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 460), wxHW_SCROLLBAR_AUTO,
+                                "htmlWindow");
+  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
+  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
+  helpWindow->SetPage(kStaticMacHelpPage);
+
+  auto* boxSizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
+  boxSizer->Add(grid, 0, wxALL, 5);
+  boxSizer->Add(helpWindow, 0, wxALL, 5);
+  auto* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(boxSizer, 0, wxALL, 5);
+  SetSizer(top);
+
+  Bind(wxEVT_GRID_CELL_CHANGED, &StaticMacTab::OnGridCellChanged, this);
+  Bind(wxEVT_GRID_CELL_LEFT_CLICK, &StaticMacTab::OnGridCellLeftClick, this);
+  Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &StaticMacTab::OnGridCellRightClick, this);
+  Bind(wxEVT_KEY_DOWN, &StaticMacTab::OnKeyDown, this);
+  Bind(wxEVT_SHOW, &ZOLTControlFrame::OnShow, this);
+  Bind(wxEVT_MENU, &StaticMacTab::OnMacTableClear, this, kMenuClearTable);
+  // "Cancel" ends here: the main window takes the same id for something else.
+  Bind(wxEVT_MENU, [](wxCommandEvent&) {}, kMenuCancel);
+}
+
+bool StaticMacTab::IsCheckColumn(int column) {
+  return column == kValidColumn || (column >= kUseFidColumn && column <= kFwdP1Column);
+}
+
+// ---- rows and entries
+
+void StaticMacTab::RowToEntry(const RowTexts& row, StaticMacEntry* entry) {
+  *entry = StaticMacEntry{};
+  entry->valid = IsSet(row[kValidColumn]);
+  uint32_t fid = 0;
+  if (ParseStaticMacFid(row[kFidColumn], &fid)) {
+    entry->fid = fid;
+    entry->useFid = IsSet(row[kUseFidColumn]);
+  }
+  entry->stOverride = IsSet(row[kStOverrideColumn]);
+  entry->fwdP4 = IsSet(row[kFwdP4Column]);
+  entry->fwdP3 = IsSet(row[kFwdP3Column]);
+  entry->fwdP2 = IsSet(row[kFwdP2Column]);
+  entry->fwdP1 = IsSet(row[kFwdP1Column]);
+  const std::string mac = row[kMacColumn].ToStdString();
+  const size_t length = std::min(mac.size(), kMacTextLength);
+  std::memcpy(entry->mac, mac.data(), length);
+  entry->mac[length] = '\0';
+}
+
+void StaticMacTab::EntryToRow(const StaticMacEntry& entry, RowTexts* row) {
+  (*row)[kValidColumn] = Flag(entry.valid);
+  (*row)[kFidColumn] = entry.useFid ? wxString::Format("%u", static_cast<unsigned>(entry.fid)) : wxString();
+  (*row)[kUseFidColumn] = Flag(entry.useFid);
+  (*row)[kStOverrideColumn] = Flag(entry.stOverride);
+  (*row)[kFwdP4Column] = Flag(entry.fwdP4);
+  (*row)[kFwdP3Column] = Flag(entry.fwdP3);
+  (*row)[kFwdP2Column] = Flag(entry.fwdP2);
+  (*row)[kFwdP1Column] = Flag(entry.fwdP1);
+  (*row)[kMacColumn] = wxString::FromAscii(entry.mac, strnlen(entry.mac, sizeof entry.mac)).Upper();
+}
+
+void StaticMacTab::RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry) {
+  RowTexts texts;
+  for (int col = 0; col < kColumnCount; ++col) texts[col] = grid->GetCellValue(row, col);
+  RowToEntry(texts, entry);
+}
+
+void StaticMacTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry) {
+  RowTexts texts;
+  EntryToRow(entry, &texts);
+  for (int col = 0; col < kColumnCount; ++col) grid->SetCellValue(row, col, texts[col]);
+}
+
+void StaticMacTab::WriteRow(int row) {
+  StaticMacEntry entry;
+  RowToEntry(grid, row, &entry);
+  smac_tab_entry_set(static_cast<uint16_t>(row), entry);
+}
+
+// ---- reading and storing
+
+void StaticMacTab::OnShow(wxShowEvent& event) {
+  if (event.IsShown()) RefreshAllRegisters();
+  event.Skip();
+}
+
+void StaticMacTab::RefreshAllRegisters() {
+  // The dialog handles events while it moves: a queued reconnect must not
+  // start a second refresh inside this one.
+  if (!needsRefresh || refreshing_) return;
+  refreshing_ = true;
+  {
+    wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
+                                     kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    wxGridUpdateLocker noRepaint(grid);
+    for (int row = 0; row < kRowCount; ++row) {
+      StaticMacEntry entry;
+      smac_tab_entry_get(static_cast<uint16_t>(row), &entry);  // a failed read gives an "invalid" row
+      EntryToRow(grid, row, entry);
+      progress.Update(row);
+    }
+    progress.Update(kRowCount);
+  }
+  needsRefresh = false;
+  refreshing_ = false;
+}
+
+void StaticMacTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+                                     std::vector<RegisterRecord>& phy2List) {
+  RefreshAllRegisters();
+  for (int row = 0; row < kRowCount; ++row) {
+    StaticMacEntry entry;
+    RowToEntry(grid, row, &entry);
+    if (!entry.valid) continue;
+    std::unique_ptr<RegisterRecordLists> lists = smac_tab_entry_store(row, entry);
+    if (!lists) return;
+    switchList.insert(switchList.end(), lists->switchRecords.begin(), lists->switchRecords.end());
+    phy1List.insert(phy1List.end(), lists->phy1Records.begin(), lists->phy1Records.end());
+    phy2List.insert(phy2List.end(), lists->phy2Records.begin(), lists->phy2Records.end());
+  }
+}
+
+// ---- the user's changes
+
+void StaticMacTab::OnGridCellChanged(wxGridEvent& event) {
+  const int row = event.GetRow();
+  const int col = event.GetCol();
+  if (col == kFidColumn) {
+    const wxString text = grid->GetCellValue(row, col);
+    uint32_t fid = 0;
+    if (text.empty()) {
+      grid->SetCellValue(row, kUseFidColumn, "");
+    } else if (!ParseStaticMacFid(text, &fid)) {
+      grid->SetCellValue(row, col, event.GetString());  // the text before the edit; nothing written
+      return;
+    } else {
+      // Shown as it was read, the way the box will give it back.
+      grid->SetCellValue(row, col, wxString::Format("%u", fid));
+      grid->SetCellValue(row, kUseFidColumn, "1");
+    }
+    WriteRow(row);
+  } else if (col == kMacColumn) {
+    wxString text = grid->GetCellValue(row, col);
+    normalizeMacText(text);
+    grid->SetCellValue(row, col, text);
+    WriteRow(row);
+  }
+  ReportSettingsChanged();
+  event.Skip();
+}
+
+void StaticMacTab::OnGridCellLeftClick(wxGridEvent& event) {
+  const int col = event.GetCol();
+  if (!IsCheckColumn(col)) {
+    event.Skip();
+    return;
+  }
+  const int row = event.GetRow();
+  grid->SetCellValue(row, col, grid->GetCellValue(row, col) == "1" ? "" : "1");
+  WriteRow(row);
+  ReportSettingsChanged();
+  // Consumed: the grid neither moves its cursor nor opens an editor.
+}
+
+bool StaticMacTab::KeyGoesToGrid(int column, int keyCode) {
+  if (column != kFidColumn && column != kMacColumn) return false;
+  return keyCode != WXK_TAB && keyCode != WXK_LEFT && keyCode != WXK_RIGHT && keyCode != WXK_NUMPAD_LEFT &&
+         keyCode != WXK_NUMPAD_RIGHT && keyCode != WXK_NUMPAD_TAB;
+}
+
+void StaticMacTab::OnKeyDown(wxKeyEvent& event) {
+  if (!grid->HasFocus() || KeyGoesToGrid(grid->GetGridCursorCol(), event.GetKeyCode())) event.Skip();
+}
+
+void StaticMacTab::OnGridCellRightClick(wxGridEvent& event) {
+  if (event.GetId() == kGridId) {
+    // A right click does not move the cursor by itself.
+    grid->SetGridCursor(event.GetRow(), event.GetCol());
+    ShowContextMenu(grid->ClientToScreen(event.GetPosition()));
+  }
+  event.Skip();
+}
+
+void StaticMacTab::ShowContextMenu(const wxPoint& position) {
+  wxMenu menu;
+  menu.Append(kMenuClearTable, "&Clear Table");
+  menu.AppendSeparator();
+  menu.Append(kMenuCancel, "C&ancel");
+  PopupMenu(&menu, ScreenToClient(position));
+}
+
+void StaticMacTab::OnMacTableClear(wxCommandEvent&) {
+  dbg_printf("%s\n", "qelgui::StaticMacAdressTab::OnMacTableClear");
+  {
+    wxGenericProgressDialog progress("Wait...", "Please wait while clearing Static MAC Address Table ...", kRowCount,
+                                     this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    wxGridUpdateLocker noRepaint(grid);
+    grid->ClearGrid();
+    for (int row = 0; row < kRowCount; ++row) {
+      WriteRow(row);
+      progress.Update(row);
+    }
+    progress.Update(kRowCount);
+  }
+  ReportSettingsChanged();
+}
 
 }  // namespace qelgui

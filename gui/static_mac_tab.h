@@ -1,13 +1,92 @@
-// The "Static MAC Address Table" tab of the VLAN page. It stands empty for now.
+// The "Static MAC Address Table" tab of the VLAN page: the switch's 32
+// static MAC entries as a grid, one row per entry. Ticking a flag, typing a
+// FID or a MAC address writes the entry to the box at once; the tab reads the
+// whole table when it is shown after a connect, clears it on request, and
+// stores its valid rows as table-write records.
 #pragma once
 
+#include <array>
+#include <cstdint>
+
+#include "device/switchlib/tables.h"
 #include "gui/control_frame.h"
+
+class wxGrid;
+class wxGridEvent;
+class wxHtmlWindow;
+class wxKeyEvent;
 
 namespace qelgui {
 
+// The tab's help text.
+extern const char* const kStaticMacHelpPage;
+
+// FID text of the table: decimal, "0x" hexadecimal or octal with a leading
+// 0, blanks around it allowed. True with the value when it is a number in
+// 0..127. The edit check and the conversion of a row both read it here.
+bool ParseStaticMacFid(const wxString& text, uint32_t* fid);
+
 class StaticMacTab : public controls::ZOLTControlFrame {
  public:
+  enum Column : int {
+    kValidColumn = 0,
+    kFidColumn = 1,
+    kUseFidColumn = 2,       // hidden
+    kStOverrideColumn = 3,   // hidden
+    kFwdP4Column = 4,        // "ZOLT1"
+    kFwdP3Column = 5,        // "ZOLT2"
+    kFwdP2Column = 6,        // "100BTX"
+    kFwdP1Column = 7,        // "USB"
+    kMacColumn = 8,
+    kColumnCount = 9
+  };
+  static constexpr int kRowCount = 32;
+  static constexpr int kGridId = 6000;
+  static constexpr int kMenuClearTable = 6003;
+  static constexpr int kMenuCancel = 6004;
+
+  // The texts of one row, cell by cell.
+  using RowTexts = std::array<wxString, kColumnCount>;
+
   explicit StaticMacTab(wxWindow* parent);
+
+  // Row texts to entry: check cells are set when they hold "1"; a FID cell
+  // that is no FID gives FID 0 without "use FID"; the MAC text is taken as
+  // it stands (at most 17 characters).
+  static void RowToEntry(const RowTexts& row, StaticMacEntry* entry);
+  // Entry to row texts: flags as "1" or empty, the FID in decimal when it is
+  // used, the MAC text in upper case.
+  static void EntryToRow(const StaticMacEntry& entry, RowTexts* row);
+  static void RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry);
+  static void EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry);
+  // The key filter's rule: whether a key pressed with the grid cursor in
+  // this column goes on to the grid.
+  static bool KeyGoesToGrid(int column, int keyCode);
+
+  // Reads the valid rows' records (after reading a tab still marked).
+  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+                         std::vector<RegisterRecord>& phy2List) override;
+  // Reads all 32 entries when the tab is marked.
+  void RefreshAllRegisters() override;
+  // Shown: reads the tab when it is marked.
+  void OnShow(wxShowEvent& event) override;
+
+  void OnGridCellChanged(wxGridEvent& event);
+  void OnGridCellLeftClick(wxGridEvent& event);
+  void OnGridCellRightClick(wxGridEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void ShowContextMenu(const wxPoint& position);
+  void OnMacTableClear(wxCommandEvent& event);
+
+  wxGrid* grid = nullptr;
+  wxHtmlWindow* helpWindow = nullptr;
+
+ private:
+  static bool IsCheckColumn(int column);
+  // Writes the row as it stands to its entry on the box.
+  void WriteRow(int row);
+
+  bool refreshing_ = false;  // a refresh is running (its dialog handles events)
 };
 
 }  // namespace qelgui

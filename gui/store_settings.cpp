@@ -1,7 +1,8 @@
 // "Store Settings on device": collects the register-patch records of every
 // register-bound page into the three lists (switch, PHY 0x18, PHY 0x19),
-// checks that each fits its E2P area and writes them, while a progress
-// dialog stands and the program's windows are disabled.
+// checks that each fits its E2P area and writes them, then the CAN and
+// life-cycle area from the CAN page, while a progress dialog stands and the
+// program's windows are disabled.
 //
 // The store refuses to run without a connected box, writes nothing when a
 // list does not fit, and says so, as it does when a write fails: the store
@@ -20,8 +21,10 @@
 #include <string>
 #include <utility>
 
+#include "device/switchlib/e2p_cfg.h"
 #include "device/switchlib/store_lists.h"
 #include "device/zolt_device.h"
+#include "gui/can_settings_panel.h"
 #include "gui/control_frame.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
@@ -128,8 +131,20 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     } else if (store_lists_write(lists) != StoreResult::Ok) {
       outcome = Outcome::WriteFailed;
     }
-    // The CAN and life-cycle area is written here once the CAN page stores
-    // its settings.
+    // The CAN page shown sends what it shows before its area is written.
+    if (outcome == Outcome::Stored && pageBook->GetCurrentPage() == canPage) {
+      wxCommandEvent apply(wxEVT_BUTTON, ID_CAN_APPLY);
+      canPage->OnApply(apply);
+    }
+    progress.StepEnds();
+
+    if (outcome == Outcome::Stored) {
+      if (device.GetState() != zolt::kStateConnected || device.GetDeviceEntry().serialNumber != serial) {
+        outcome = Outcome::LinkLost;
+      } else if (e2p_lc_cfg_write(canPage->bitTiming, canPage->filterBlock, canPage->LifeCycle()) != 0) {
+        outcome = Outcome::WriteFailed;
+      }
+    }
     progress.StepEnds();
   }
   storing = false;

@@ -23,6 +23,8 @@ using Requested = std::vector<std::pair<uint8_t, uint8_t>>;
 
 const std::pair<uint8_t, uint8_t> kTraceStop{0xF0, 0x4A};
 const std::pair<uint8_t, uint8_t> kFirmwareVersionRead{0x60, 0x80};
+// The Life Cycle Settings page reads the box with its own commands.
+const Requested kCanPageReads = {{0xF0, 0x42}, {0xF0, 0x48}, {0xF0, 0x52}, {0xF0, 0x60}, {0x60, 0x62}, {0xF0, 0x4C}};
 
 emu::BoxConfig Box(const std::string& serial, uint8_t firmwareLow = 0x50) {
   emu::BoxConfig config;
@@ -108,12 +110,13 @@ TEST_F(DeviceListTest, OneBoxIsListedSelectedConnectedAndReadIntoThePages) {
   frame->firmwarePage->Bind(EVT_DEVICE_CONNECTED, [&](wxThreadEvent&) { ++connectedEvents; });
   box.ClearReceived();
   RunCommand(ID_UPDATE_DEVICE_LIST);
-  EXPECT_EQ(pageReads, (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_EQ(pageReads, (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(connectedEvents, 1);
   EXPECT_TRUE(controls::AsControlFrame(frame->pageBook->GetPage(kVlanPage))->needsRefresh);
   const auto requests = Requests(box);
-  ASSERT_FALSE(requests.empty());
+  ASSERT_GE(requests.size(), kCanPageReads.size());
   EXPECT_EQ(requests.front(), kFirmwareVersionRead);
+  EXPECT_EQ(Requested(requests.end() - 6, requests.end()), kCanPageReads);  // the last page read
   ExpectConnectedForm("ZQ000001");
 }
 
@@ -355,11 +358,11 @@ TEST_F(DeviceListTest, TurningPagesWhileConnectedStopsTheTraceAndRereads) {
   // To the CAN page: it is read again, and no trace stop.
   box.ClearReceived();
   TurnToPage(kCanPage);
-  EXPECT_EQ(Requests(box), Requested{});
-  EXPECT_EQ(pageReads, std::vector<int>{4});
-  pageReads.clear();
+  EXPECT_EQ(Requests(box), kCanPageReads);
+  EXPECT_TRUE(pageReads.empty());
 
   // From the CAN page to the Counter page: exactly one trace stop.
+  box.ClearReceived();
   TurnToPage(kCounterPage);
   EXPECT_EQ(Requests(box), Requested{kTraceStop});
   EXPECT_TRUE(pageReads.empty());
@@ -406,6 +409,8 @@ TEST_F(DeviceListTest, LeavingTheCanPageWithUnsentChangesAsks) {
 
   TurnToPage(kCanPage);
   EXPECT_EQ(messages.size(), 1u);  // entering asks nothing
+  EXPECT_FALSE(frame->canPage->modified);  // the page was read again
+  frame->canPage->modified = true;
   answers = {wxYES};
   TurnToPage(kVlanPage);
   EXPECT_EQ(messages.size(), 2u);

@@ -16,6 +16,7 @@
 
 #include "device/switchlib/e2p_cfg.h"
 #include "device/zolt_device.h"
+#include "gui/can_settings_panel.h"
 #include "gui/port_config_panel.h"
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
@@ -111,11 +112,26 @@ class StoreTest : public GuiFixture {
     std::fill(e2p.begin() + 0x200, e2p.begin() + 0x83F, kPattern);
     before = e2p;
   }
-  // The E2P as it was before the store, with these images at the areas' starts.
+  // The E2P as it was before the store, with these images at the areas' starts
+  // and the CAN page's values in the CAN and life-cycle area.
   Bytes Expected(const std::array<Bytes, 3>& images) const {
     Bytes e2p = before;
     for (int i = 0; i < 3; ++i) std::copy(images[i].begin(), images[i].end(), e2p.begin() + kAreas[i].first);
+    const Bytes can = CanArea();
+    std::copy(can.begin(), can.end(), e2p.begin() + 0x800);
     return e2p;
+  }
+  // 0x800 to 0x83E: bit timing, filter block, life-cycle block, check value.
+  Bytes CanArea() const {
+    const CanSettingsPanel& page = *frame->canPage;
+    const LifeCycleBlock lc = page.LifeCycle();
+    Bytes area(page.bitTiming.bytes, page.bitTiming.bytes + 11);
+    area.insert(area.end(), page.filterBlock.bytes, page.filterBlock.bytes + 34);
+    area.insert(area.end(), lc.bytes, lc.bytes + 16);
+    const uint16_t check = lc_check_value(page.bitTiming, page.filterBlock, lc);
+    area.push_back(static_cast<uint8_t>(check & 0xFF));
+    area.push_back(static_cast<uint8_t>(check >> 8));
+    return area;
   }
   void MarkModified() {
     frame->settingsModified = true;
@@ -165,10 +181,9 @@ TEST_F(StoreTest, StoresEveryPageIntoTheThreeAreasByteForByte) {
   phy2.push_back({0x55, 0x19, 0x00, 0x00, 0x02});
   phy1.push_back(kEnd);
   phy2.push_back(kEnd);
-  // Everything else, the last byte of each area and the CAN area included,
-  // is as it was.
+  // Everything else, the last byte of each area included, is as it was.
   EXPECT_EQ(box->E2p(), Expected({Image(switchRecords), Image(phy1), Image(phy2)}));
-  // Storing only writes the E2P.
+  // Storing from another page than the CAN page only writes the E2P.
   for (const Message& m : Received(*box)) EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
 
   EXPECT_TRUE(messages.empty());
@@ -202,8 +217,9 @@ TEST_F(StoreTest, AProgressDialogStandsWhileTheWindowsAreDisabled) {
   Store();
   const int pages = static_cast<int>(frame->pageBook->GetPageCount());
   ASSERT_EQ(pages, 6);
-  // After the dialog, after starting the lists, once per page, after writing.
-  ASSERT_EQ(steps.size(), 9u);
+  // After the dialog, after starting the lists, once per page, after the
+  // lists (and the CAN page's settings), after the CAN and life-cycle area.
+  ASSERT_EQ(steps.size(), 10u);
   for (size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(i + 1);
     const SeenStep& s = steps[i];

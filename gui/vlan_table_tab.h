@@ -1,0 +1,126 @@
+// The "VLAN Table" tab of the VLAN page: the switch's IEEE 802.1Q settings.
+// The check box "802.1Q" switches VLAN handling (bit 7 of switch register 5)
+// on and off; the port grid holds each port's PVID and its four VLAN flags;
+// the VLAN grid lists VLANs with their FID and member ports. Every change is
+// written to the box at once. The tab reads the box when it is shown while
+// marked for re-reading and 802.1Q is on, and stores the valid VLANs, the
+// port settings and the 802.1Q switch.
+#pragma once
+
+#include <wx/colour.h>
+#include <wx/string.h>
+
+#include <cstdint>
+#include <map>
+
+#include "device/switchlib/tables.h"
+#include "gui/control_frame.h"
+
+class wxCheckBox;
+class wxCommandEvent;
+class wxGrid;
+class wxGridEvent;
+class wxHtmlWindow;
+class wxKeyEvent;
+
+namespace qelgui {
+
+// Window ids of the tab's controls and of its pop-up menu's items.
+enum VlanTabId : int {
+  ID_VLAN_ENABLE = 6000,
+  ID_VLAN_PORT_GRID = 6001,
+  ID_VLAN_GRID = 6002,
+  ID_VLAN_INSERT_ROW = 6003,
+  ID_VLAN_DELETE_ROW = 6004,
+  ID_VLAN_CLEAR_TABLE = 6005,
+  ID_VLAN_MENU_CANCEL = 6006,
+};
+
+// Message boxes (caption "ERROR").
+extern const char* const kDuplicateVidMessage;  // "%d": the VID
+extern const char* const kTooManyVlansMessage;  // "%d": the most rows
+// The help page beside the grids.
+extern const char* const kVlanTableHelpPage;
+
+// 802.1Q VLAN handling: bit 7 of register 5 of the switch (MDIO device 0x06).
+constexpr uint8_t kVlanSwitchDevice = 0x06;
+constexpr uint8_t kVlanEnableRegister = 5;
+constexpr uint16_t kVlanEnableBit = 0x80;
+// The groups of the VLAN table a refresh reads, and the most rows it shows.
+constexpr int kVlanGroups = 1024;
+constexpr int kMaxVlanGridRows = 4096;
+
+class VlanTab : public controls::ZOLTControlFrame {
+ public:
+  explicit VlanTab(wxWindow* parent);
+
+  // A marked tab reads the 802.1Q switch, the port grid and the VLAN table
+  // (up to the first group that does not read).
+  void RefreshAllRegisters() override;
+  // Reads a still-marked tab first; when that read fails the tab adds no
+  // records. Otherwise: one table-write record per group that valid rows
+  // fill, then each port's PVID and flags (ZOLT1 first), then the 802.1Q
+  // switch as an OR record.
+  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+                         std::vector<RegisterRecord>& phy2List) override;
+  // Shown while marked: reads the 802.1Q switch and, when it is on, the rest.
+  void OnShow(wxShowEvent& event) override;
+
+  // Rows of a VLAN grid and VlanEntry.
+  static bool RowToEntry(const wxGrid* grid, int row, VlanEntry* entry);
+  static void EntryToRow(wxGrid* grid, int row, const VlanEntry& entry);
+  static void ClearRow(wxGrid* grid, int row);
+  static void SetRowColour(wxGrid* grid, int row, const wxColour& colour);
+  // False when a row other than skipRow holds this VID.
+  static bool vlanCheckUniqueVid(const wxGrid* grid, uint16_t vid, int skipRow);
+
+  // The port of a port-grid row (1..4), or 0 when its label is not known.
+  int PortOfRow(int row) const;
+
+  wxCheckBox* vlanEnableCheckBox = nullptr;
+  wxGrid* portGrid = nullptr;
+  wxGrid* vlanGrid = nullptr;
+  wxHtmlWindow* helpWindow = nullptr;
+  // Port-grid row label to port number.
+  std::map<wxString, int> portNumbers;
+
+  // Grid dimensions: the VLAN grid's rows (also the most rows the user may
+  // create) and columns, the port grid's columns and rows.
+  const int vlanRows = 32;
+  const int vlanCols = 7;
+  const int portCols = 5;
+  const int portRows = 4;
+
+  void OnVlanEnable(wxCommandEvent& event);
+  void OnGridCellChanged(wxGridEvent& event);
+  void OnGridCellLeftClick(wxGridEvent& event);
+  void OnGridCellRightClick(wxGridEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void ShowContextMenu(int row, int col);
+  void OnInsertRow(wxCommandEvent& event);
+  void OnDeleteRow(wxCommandEvent& event);
+  void OnClearTable(wxCommandEvent& event);
+
+ private:
+  void BuildGrids();
+  void EnableGrids(bool enable);
+  // One refresh; false when a read it needed failed.
+  bool RefreshOnce();
+  void RefreshPortGrid();
+  bool RefreshVlanGrid();
+  // Writes a row's VLAN after a check that no other row holds its VID; a
+  // duplicate writes nothing, empties the row's VID cell, colours the row
+  // red and says so. False when nothing was written.
+  bool WriteVlanRow(int row, const VlanEntry& entry);
+  // Clears a VLAN on the box unless another row still holds it.
+  void ClearVlanUnlessHeld(uint16_t vid, int row);
+  void OnVidChanged(int row, const wxString& previous);
+  void OnFidChanged(int row);
+  void OnPvidChanged(int row, const wxString& previous);
+
+  bool refreshing_ = false;     // a refresh is running (guards against re-entry)
+  bool refreshAgain_ = false;   // a refresh was asked for while one ran
+  bool lastRefreshOk_ = false;  // the last refresh read everything it needed
+};
+
+}  // namespace qelgui

@@ -1,0 +1,185 @@
+// The VLAN Table tab: reading the box into the tab, and the records a store
+// takes from it.
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+#include <wx/progdlg.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "device/switchlib/commands.h"
+#include "device/switchlib/debug.h"
+#include "device/switchlib/port_vlan.h"
+#include "gui/table_grid.h"
+#include "gui/vlan_panel.h"
+#include "gui/vlan_table_tab.h"
+#include "gui/vlan_table_tab_rows.h"
+
+namespace qelgui {
+
+namespace {
+
+// A refresh asked for again while it ran (a reconnect) runs again, this
+// often at most.
+constexpr int kRefreshRuns = 3;
+// Pending events are handled after every this many groups.
+constexpr int kYieldEvery = 50;
+// The progress bar is moved at most this often: moving it costs a round
+// through the toolkit's event loop.
+constexpr std::chrono::milliseconds kProgressInterval{50};
+
+struct FlagCell {
+  int col;
+  uint8_t offset;  // register p * 16 + offset
+  uint16_t bit;
+};
+constexpr FlagCell kFlagCells[] = {{kPortColInsertTag, 0x10, 1 << 2},
+                                   {kPortColRemoveTag, 0x10, 1 << 1},
+                                   {kPortColPvidFilter, 0x12, 1 << 5},
+                                   {kPortColVtableFilter, 0x12, 1 << 6}};
+
+}  // namespace
+
+void VlanTab::OnShow(wxShowEvent& event) {
+  event.Skip();
+  if (!event.IsShown() || !needsRefresh || !VlanTabsMayRead()) return;
+  if (refreshing_) return;  // the running refresh sees the mark and runs again
+  uint16_t value = 0;
+  if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0 && (value & kVlanEnableBit)) {
+    RefreshAllRegisters();
+    return;
+  }
+  vlanEnableCheckBox->SetValue(false);
+  EnableGrids(false);
+}
+
+void VlanTab::RefreshAllRegisters() {
+  // Pending events are handled while the table is read; one of them (a
+  // reconnect) may ask for a refresh of this tab: it marks the tab, and the
+  // running refresh then reads again instead of starting a second one inside
+  // itself.
+  if (refreshing_ || !needsRefresh || !VlanTabsMayRead()) return;
+  refreshing_ = true;
+  for (int run = 0; run < kRefreshRuns; ++run) {
+    needsRefresh = false;
+    lastRefreshOk_ = RefreshOnce();
+    if (!needsRefresh || !VlanTabsMayRead()) break;
+  }
+  refreshing_ = false;
+}
+
+bool VlanTab::RefreshOnce() {
+  uint16_t value = 0;
+  const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
+  const bool on = read && (value & kVlanEnableBit);
+  vlanEnableCheckBox->SetValue(on);
+  EnableGrids(on);
+  RefreshPortGrid();
+  const bool tableRead = RefreshVlanGrid();
+  return read && tableRead;
+}
+
+void VlanTab::RefreshPortGrid() {
+  for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
+    const int port = PortOfRow(row);
+    const int pvid = port ? port_pvid_get(static_cast<uint8_t>(port)) : -1;
+    portGrid->SetCellValue(row, kPortColPvid, pvid < 0 ? wxString("error") : wxString::Format("%d", pvid));
+    for (const FlagCell& flag : kFlagCells) {
+      uint16_t reg = 0;
+      const bool set = port && mdio_read(kVlanSwitchDevice, static_cast<uint8_t>(port * 16 + flag.offset), &reg) == 0 &&
+                       (reg & flag.bit);
+      tablegrid::SetChecked(portGrid, row, flag.col, set);
+    }
+  }
+}
+
+bool VlanTab::RefreshVlanGrid() {
+  std::vector<VlanEntry> shown;
+  bool complete = true;
+  {
+    wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
+                                     wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+    auto moved = std::chrono::steady_clock::now();
+    for (int group = 0; group < kVlanGroups; ++group) {
+      VlanEntry entries[4];
+      if (vlan_tab_entry_read(static_cast<uint16_t>(group), entries) != 1) {
+        complete = false;
+        break;
+      }
+      for (const VlanEntry& entry : entries) {
+        if (EntryIsShown(entry)) shown.push_back(entry);
+      }
+      const auto now = std::chrono::steady_clock::now();
+      if (now - moved >= kProgressInterval) {
+        progress.Update(group);
+        moved = now;
+      }
+      if (group % kYieldEvery == 0) {
+        wxTheApp->Yield(true);
+        if (!VlanTabsMayRead()) {  // the link went while events were handled
+          complete = false;
+          break;
+        }
+      }
+    }
+
+    // The rows in one go: no repaint per row, the grid grown once.
+    vlanGrid->BeginBatch();
+    vlanGrid->ClearGrid();
+    for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) vlanGrid->SetRowAttr(row, nullptr);
+    const int rows = static_cast<int>(std::min<size_t>(shown.size(), kMaxVlanGridRows));
+    if (rows > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(rows - vlanGrid->GetNumberRows());
+    for (int row = 0; row < rows; ++row) EntryToRow(vlanGrid, row, shown[static_cast<size_t>(row)]);
+    vlanGrid->EndBatch();
+    progress.Update(kVlanGroups);
+  }
+  return complete;
+}
+
+void VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+                                std::vector<RegisterRecord>& phy2List) {
+  const char* const where = "qelgui::VlanTab::StoreAllRegisters";
+  const bool wasMarked = needsRefresh;
+  RefreshAllRegisters();
+  if (needsRefresh || (wasMarked && !lastRefreshOk_)) {
+    // What the grids hold is not what the box holds: storing it would drop
+    // the VLANs not read.
+    dbg_printf("%s: VLAN table not read from the box, nothing stored\n", where);
+    return;
+  }
+
+  std::vector<VlanEntry> valid;
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    VlanEntry entry;
+    if (RowToEntry(vlanGrid, row, &entry) && entry.valid == 1) valid.push_back(entry);
+  }
+  for (const auto& [group, entries] : PlaceInGroups(valid)) {
+    for (int slot = 0; slot < 4; ++slot) {
+      dbg_printf("%s: entry[%d][%d] = vlan(%d)\n", where, group, slot, entries[static_cast<size_t>(slot)].vid);
+    }
+    if (auto lists = vlan_tab_entry_store(group, entries.data())) AppendRecords(*lists, switchList, phy1List, phy2List);
+  }
+
+  for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
+    const int port = PortOfRow(row);
+    uint16_t pvid = 0;
+    if (!port || !ParsePvid(portGrid->GetCellValue(row, kPortColPvid), &pvid)) {
+      dbg_printf("%s: invalid VID for port %s!\n", where, portGrid->GetRowLabelValue(row).utf8_str().data());
+      continue;
+    }
+    auto flag = [&](int col) { return tablegrid::IsChecked(portGrid, row, col) ? 1u : 0u; };
+    if (auto lists = vlan_port_cfg_store(static_cast<uint32_t>(port), pvid, flag(kPortColInsertTag),
+                                         flag(kPortColRemoveTag), flag(kPortColVtableFilter),
+                                         flag(kPortColPvidFilter))) {
+      AppendRecords(*lists, switchList, phy1List, phy2List);
+    }
+  }
+
+  // An OR record: storing can switch 802.1Q on but never off.
+  switchList.push_back(MakeRegisterRecord(kOpOr, kVlanSwitchDevice, kVlanEnableRegister,
+                                          vlanEnableCheckBox->IsChecked() ? kVlanEnableBit : 0));
+}
+
+}  // namespace qelgui

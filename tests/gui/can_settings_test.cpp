@@ -1,0 +1,479 @@
+// The "Life Cycle Settings" page against the emulated box: the speed presets
+// and the controls they set, what "Apply Settings" and "Send" put on the
+// link, what a refresh shows of the box's values, when leaving the page
+// asks, and storing the CAN and life-cycle area with the page shown and not
+// shown, after which a reset of the box takes it into use.
+#include <gtest/gtest.h>
+#include <wx/button.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "gui/can_settings_panel.h"
+#include "gui/reg_controls.h"
+#include "gui/store_settings.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/page_actions.h"
+
+namespace qelgui::testing {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Speed items by index.
+enum SpeedItem { k100 = 0, k125 = 1, k250 = 2, k320 = 3, k500 = 4, k1000 = 5, kAdvanced = 6 };
+
+void Select(wxRadioButton* radio) {
+  radio->SetValue(true);
+  wxCommandEvent event(wxEVT_RADIOBUTTON, radio->GetId());
+  event.SetEventObject(radio);
+  event.SetInt(1);
+  radio->GetEventHandler()->ProcessEvent(event);
+  Pump();
+}
+
+void Press(wxButton* button) {
+  wxCommandEvent event(wxEVT_BUTTON, button->GetId());
+  event.SetEventObject(button);
+  button->GetEventHandler()->ProcessEvent(event);
+  Pump();
+}
+
+// Typing: the toolkit sends the text event as for a user's typing.
+void Type(wxTextCtrl* field, const wxString& text) {
+  field->SetValue(text);
+  Pump();
+}
+
+Bytes Of(const uint8_t* bytes, size_t n) { return Bytes(bytes, bytes + n); }
+
+Bytes Concat(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+// The link's FCS-16 bit by bit (reflected 0x8408), from 0xFFFF, not complemented.
+uint16_t BitwiseFcs(const Bytes& data) {
+  uint16_t fcs = 0xFFFF;
+  for (uint8_t byte : data) {
+    fcs ^= byte;
+    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
+  }
+  return fcs;
+}
+
+// The area 0x800 to 0x83E as the box must hold it: 61 bytes and the check value.
+Bytes WithCheck(const Bytes& area) {
+  const uint16_t check = BitwiseFcs(area);
+  return Concat({area, {static_cast<uint8_t>(check & 0xFF), static_cast<uint8_t>(check >> 8)}});
+}
+
+const Bytes kAnyMessageBlock = Concat({{0x03}, Bytes(12, 0), {0x03}, Bytes(20, 0)});
+
+// Saves a picture of the window when ZQ_SCREENSHOT_DIR names a folder.
+void Screenshot(wxWindow* window, const char* name) {
+  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
+  if (dir == nullptr) return;
+  window->Raise();
+  for (int i = 0; i < 10; ++i) {  // let the toolkit's animations end
+    Pump();
+    wxMilliSleep(100);
+  }
+  const wxRect rect = window->GetScreenRect();
+  wxBitmap bitmap(rect.width, rect.height);
+  wxMemoryDC memory(bitmap);
+  wxScreenDC screen;
+  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+  memory.SelectObject(wxNullBitmap);
+  bitmap.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+class CanSettingsTest : public GuiFixture {
+ protected:
+  void Connect() {
+    box = &driver_->AddBox({});
+    OpenMainWindow();
+    ASSERT_EQ(StatusText(2), "Connected");
+    TurnToPage(kCanPage);
+    page = frame->canPage;
+  }
+  Bytes Timing() const { return Of(page->bitTiming.bytes, 11); }
+  wxString Shown(const wxChoice* choice) const { return choice->GetStringSelection(); }
+  bool StoreEnabled() const { return ToolEnabled(ID_STORE); }
+  void ClearStoreControls() {
+    frame->settingsModified = false;
+    frame->UpdateStoreButton();
+  }
+  Bytes Area() const { return Bytes(box->E2p().begin() + 0x800, box->E2p().begin() + 0x83F); }
+  void FillArea(uint8_t value) { std::fill(box->E2p().begin() + 0x800, box->E2p().begin() + 0x840, value); }
+
+  emu::Box* box = nullptr;
+  CanSettingsPanel* page = nullptr;
+};
+
+TEST_F(CanSettingsTest, ThePageAsBuiltShowsThe500Preset) {
+  Connect();
+  EXPECT_EQ(Shown(page->speedChoice), "500");
+  EXPECT_EQ(page->speedChoice->GetCount(), 7u);
+  EXPECT_EQ(page->brpChoice->GetCount(), 65u);
+  EXPECT_EQ(page->brpChoice->GetString(64), "64");
+  EXPECT_EQ(page->oscillatorText->GetValue(), "16 Mhz");
+  EXPECT_FALSE(page->oscillatorText->IsEnabled());
+  EXPECT_EQ(page->lifeCycleModeText->GetForegroundColour(), wxColour(0, 0, 255));
+  EXPECT_EQ(page->maskText->GetBackgroundColour(), wxColour(221, 221, 221));
+  EXPECT_EQ(page->applyButton->GetId(), 200);
+  EXPECT_EQ(page->sendButton->GetId(), 201);
+  EXPECT_EQ(page->traceButton->GetId(), 202);
+  EXPECT_EQ(page->applyButton->GetLabel(), "Apply Settings");
+  EXPECT_TRUE(page->anyMessageRadio->GetValue());
+  EXPECT_TRUE(page->largerPhase2Radio->GetValue());
+  // Any message: the mask and filter controls are off.
+  for (wxWindow* w : std::initializer_list<wxWindow*>{page->maskText, page->filter1Text, page->filter2Text,
+                                                      page->standardIdRadio, page->extendedIdRadio}) {
+    EXPECT_FALSE(w->IsEnabled());
+  }
+  EXPECT_FALSE(page->modified);
+}
+
+TEST_F(CanSettingsTest, PresetsSetTheControlsAndTheControlsRebuildTheRecord) {
+  Connect();
+  ClearStoreControls();
+
+  Choose(page->speedChoice, k250);
+  EXPECT_EQ(Shown(page->brpChoice), "1");
+  EXPECT_EQ(Shown(page->sjwChoice), "1");
+  EXPECT_EQ(Shown(page->phaseSeg1Choice), "8");
+  EXPECT_EQ(Shown(page->phaseSeg2Choice), "6");
+  EXPECT_EQ(Shown(page->propDelayChoice), "1");
+  EXPECT_FALSE(page->multipleSamplingCheck->IsChecked());
+  EXPECT_FALSE(page->wakeFilterCheck->IsChecked());
+  EXPECT_TRUE(page->largerPhase1Radio->GetValue());
+  EXPECT_FALSE(page->largerPhase2Radio->GetValue());
+  EXPECT_EQ(Timing(), (Bytes{0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}));
+  EXPECT_FALSE(page->modified);  // a speed alone is no change to send
+  EXPECT_TRUE(StoreEnabled());
+
+  Choose(page->canModeChoice, 1);  // "Listen only"
+  EXPECT_EQ(Timing(), (Bytes{0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05}));
+  EXPECT_EQ(page->canMode, 0x60);
+  EXPECT_EQ(Shown(page->speedChoice), "250");
+  EXPECT_TRUE(page->modified);
+
+  Choose(page->phaseSeg2Choice, 5);  // "6" to "7"
+  EXPECT_EQ(Shown(page->speedChoice), "Advanced settings");
+  const Bytes advanced = Timing();
+  Choose(page->speedChoice, kAdvanced);  // changes nothing
+  EXPECT_EQ(Timing(), advanced);
+  EXPECT_EQ(Shown(page->phaseSeg2Choice), "7");
+
+  Choose(page->speedChoice, k250);
+  Click(page->multipleSamplingCheck, true);
+  EXPECT_EQ(Timing(), (Bytes{0x00, 0x01, 0x00, 0x01, 0x07, 0x00, 0x00, 0x05, 0x01, 0x78, 0x05}));
+  EXPECT_EQ(Shown(page->speedChoice), "Advanced settings");
+
+  // The prescaler items carry their own numbers; "64" is the largest the
+  // six bits hold, 63. Neither spills into the SJW bits.
+  Click(page->multipleSamplingCheck, false);
+  Choose(page->sjwChoice, 1);  // "2"
+  Choose(page->brpChoice, 40);
+  EXPECT_EQ(page->bitTiming.bytes[1], 40);
+  EXPECT_EQ(page->bitTiming.bytes[8], 0x40 | 40);
+  Choose(page->brpChoice, 64);
+  EXPECT_EQ(page->bitTiming.bytes[1], 63);
+  EXPECT_EQ(page->bitTiming.bytes[8], 0x40 | 63);
+  Choose(page->brpChoice, 1);
+  Choose(page->sjwChoice, 0);
+  Choose(page->phaseSeg2Choice, 4);  // back to "6": the 250 preset again
+  EXPECT_EQ(Shown(page->speedChoice), "250");
+
+  // The filter controls follow the traffic choice.
+  Select(page->specificIdsRadio);
+  EXPECT_TRUE(page->maskText->IsEnabled());
+  EXPECT_TRUE(page->extendedIdRadio->IsEnabled());
+  EXPECT_EQ(page->specificIds, 1);
+  Select(page->anyMessageRadio);
+  EXPECT_FALSE(page->maskText->IsEnabled());
+  EXPECT_EQ(page->specificIds, 0);
+}
+
+TEST_F(CanSettingsTest, ApplySendsTheSevenRequestsInOrderThenTheConfiguration) {
+  Connect();
+  Choose(page->speedChoice, k250);
+  Choose(page->canModeChoice, 1);
+  Select(page->specificIdsRadio);
+  Select(page->extendedIdRadio);
+  Type(page->maskText, "FFFFFFFF");  // past the signed range: 0x7FFFFFFF
+  Type(page->filter1Text, "-1");     // 0xFFFFFFFF
+  Type(page->filter2Text, "0x123");
+  Type(page->timeToSleepText, "-1");
+  Type(page->pulseWidthText, "250");
+  Type(page->pulseThresholdText, "40ms");
+  Choose(page->wakeSourceChoice, 2);  // "ETH_ON & CAN"
+  ASSERT_TRUE(page->modified);
+  const int applies = box->Can().cfgApplies;
+  box->ClearReceived();
+
+  Press(page->applyButton);
+  const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x23, 0x01, 0x00, 0x00};
+  EXPECT_EQ(Received(*box),
+            (std::vector<Message>{
+                {0xF0, 0x41, 0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05},
+                Concat({{0xF0, 0x47}, section, section, Bytes(8, 0)}),
+                {0xF0, 0x53, 0xFF, 0xFF, 0xFF, 0xFF, 0x01},
+                {0xF0, 0x61, 0xFA, 0x00, 0x00, 0x00, 0x28, 0x00, 0x00, 0x00},
+                {0xF0, 0x62, 0x03},
+                {0xF0, 0x4B, 0x60},
+                {0xF0, 0x51},
+            }));
+  EXPECT_FALSE(page->modified);
+  EXPECT_EQ(box->Can().cfgApplies, applies + 1);
+  EXPECT_EQ(box->Can().sleepTimeMs, 0xFFFFFFFFu);
+  EXPECT_EQ(box->Can().wakeSource, 3);
+
+  // Any message: mode 3 and no mask or filter, whatever the fields hold.
+  Select(page->anyMessageRadio);
+  box->ClearReceived();
+  Press(page->applyButton);
+  const std::vector<Message> sent = Received(*box);
+  ASSERT_EQ(sent.size(), 7u);
+  EXPECT_EQ(sent[1], Concat({{0xF0, 0x47}, kAnyMessageBlock}));
+  EXPECT_EQ(sent[2], (Message{0xF0, 0x53, 0xFF, 0xFF, 0xFF, 0xFF, 0x00}));
+
+  // An unanswered request stops nothing.
+  emu::Fault drop;
+  drop.kind = emu::Fault::Drop;
+  drop.type = 0xF0;
+  drop.command = 0x47;
+  box->AddFault(drop);
+  box->ClearReceived();
+  Type(page->pulseWidthText, "7");
+  Press(page->applyButton);
+  EXPECT_EQ(Received(*box).size(), 7u);
+  EXPECT_FALSE(page->modified);
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(CanSettingsTest, SendPutsTheWakeUpPulseOnTheWireWithoutWaiting) {
+  Connect();
+  const size_t before = box->RawFromHost().size();
+  Press(page->sendButton);
+  ASSERT_TRUE(WaitFor([&] { return box->RawFromHost().size() >= before + 7; }));
+  const Bytes raw = box->RawFromHost();
+  EXPECT_EQ(Bytes(raw.begin() + static_cast<long>(before), raw.end()),
+            (Bytes{0x7E, 0x50, 0x30, 0x02, 0x9F, 0xD0, 0x7E}));
+}
+
+TEST_F(CanSettingsTest, ARefreshShowsTheBoxsValues) {
+  Connect();
+  emu::CanSettings can = box->Can();
+  const uint8_t timing[11] = {0x01, 20, 0x00, 0x01, 0x03, 0x02, 0x01, 0x04, 0x54, 0x5A, 0x44};
+  std::copy(timing, timing + 11, can.bitTiming);
+  const Bytes filters = Concat({{0x02, 0xFF, 0xFF, 0xFF, 0xFF, 0x23, 0x01, 0x00, 0x00, 0, 0, 0, 0}, Bytes(21, 0)});
+  std::copy(filters.begin(), filters.end(), can.filters);
+  can.sleepTimeMs = 0xFFFFFFFF;
+  can.specificIds = 1;
+  can.pulseWidthMs = 10;
+  can.pulseThresholdMs = 0x80000000;
+  can.wakeSource = 1;
+  can.canMode = 0x60;
+  box->SetCan(can);
+  const uint8_t alwaysOn[4] = {0, 0, 0, 1};
+  box->SendStatus(alwaysOn);
+  ASSERT_TRUE(PumpUntil([&] { return page->LifeCycleModeLabel() == "Always On"; }));
+
+  TurnToPage(kCounterPage);
+  TurnToPage(kCanPage);
+  EXPECT_EQ(Timing(), Bytes(timing, timing + 11));  // the box's CNF bytes kept
+  EXPECT_EQ(Shown(page->brpChoice), "20");
+  EXPECT_EQ(Shown(page->sjwChoice), "2");
+  EXPECT_EQ(Shown(page->phaseSeg1Choice), "4");
+  EXPECT_EQ(Shown(page->phaseSeg2Choice), "5");
+  EXPECT_EQ(Shown(page->propDelayChoice), "3");
+  EXPECT_TRUE(page->multipleSamplingCheck->IsChecked());
+  EXPECT_TRUE(page->wakeFilterCheck->IsChecked());
+  EXPECT_TRUE(page->largerPhase1Radio->GetValue());
+  EXPECT_EQ(Shown(page->speedChoice), "Advanced settings");
+  EXPECT_EQ(Shown(page->canModeChoice), "Listen only");
+  EXPECT_EQ(page->maskText->GetValue(), "ffffffff");
+  EXPECT_EQ(page->filter1Text->GetValue(), "123");
+  EXPECT_EQ(page->filter2Text->GetValue(), "0");
+  EXPECT_TRUE(page->extendedIdRadio->GetValue());
+  EXPECT_TRUE(page->specificIdsRadio->GetValue());
+  EXPECT_TRUE(page->maskText->IsEnabled());
+  EXPECT_EQ(page->timeToSleepText->GetValue(), "-1");
+  EXPECT_EQ(page->pulseWidthText->GetValue(), "10");
+  EXPECT_EQ(page->pulseThresholdText->GetValue(), "-2147483648");
+  EXPECT_EQ(Shown(page->wakeSourceChoice), "CAN only");
+  EXPECT_EQ(page->LifeCycleModeLabel(), "Always On");
+  EXPECT_FALSE(page->modified);  // filling the fields marked it; the refresh clears it
+
+  Screenshot(frame, "can_settings_page");
+
+  // A box value without an item leaves the choice; a preset's fields select it.
+  const uint8_t preset125[11] = {0x00, 0x03, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x03, 0x38, 0x05};
+  std::copy(preset125, preset125 + 11, can.bitTiming);
+  can.bitTiming[4] = 9;  // phase segment 1 without an item
+  can.filters[0] = 7;    // neither ID type: the pair stays
+  can.specificIds = 0;
+  box->SetCan(can);
+  page->RefreshAllRegisters();
+  EXPECT_EQ(Shown(page->phaseSeg1Choice), "4");
+  EXPECT_EQ(Shown(page->speedChoice), "Advanced settings");
+  EXPECT_TRUE(page->extendedIdRadio->GetValue());
+  EXPECT_TRUE(page->anyMessageRadio->GetValue());
+  EXPECT_FALSE(page->maskText->IsEnabled());
+  can.bitTiming[4] = 7;
+  box->SetCan(can);
+  page->RefreshAllRegisters();
+  EXPECT_EQ(Shown(page->speedChoice), "125");
+  EXPECT_EQ(Shown(page->phaseSeg1Choice), "8");
+}
+
+TEST_F(CanSettingsTest, LeavingAfterATextEditAsksAndAfterASpeedAloneDoesNot) {
+  Connect();
+  Type(page->timeToSleepText, "1000");
+  EXPECT_TRUE(page->modified);
+  answers = {wxYES};
+  box->ClearReceived();
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "Assing changes to device?");
+  EXPECT_EQ(messages[0].caption, "Changes made");
+  EXPECT_EQ(box->Can().sleepTimeMs, 1000u);  // Yes applied the page
+  EXPECT_FALSE(page->modified);
+
+  TurnToPage(kCanPage);
+  Choose(page->speedChoice, k125);
+  TurnToPage(kVlanPage);
+  EXPECT_EQ(messages.size(), 1u);
+}
+
+TEST_F(CanSettingsTest, StoringFromAnotherPageWritesWhatTheCanPageHolds) {
+  Connect();
+  // A speed and a text typed but not applied: the text stays on the page.
+  Choose(page->speedChoice, k250);
+  Type(page->timeToSleepText, "1234");
+  answers = {wxNO};
+  TurnToPage(kPortConfigPage);
+  FillArea(0xA5);
+  box->ClearReceived();
+
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.size() == 1u && messages[0].caption == "Changes made");
+  // The box's power-on values as the page read them, with the 250 preset.
+  const Bytes lifeCycle = {0x03, 0x88, 0x13, 0x00, 0x00, 0x00, 0x64, 0x00,
+                           0x00, 0x00, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
+  EXPECT_EQ(Area(), WithCheck(Concat({timing, kAnyMessageBlock, lifeCycle})));
+  EXPECT_EQ(box->E2p()[0x83F], 0xA5);
+  for (const Message& m : Received(*box)) EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
+}
+
+TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIntoUse) {
+  Connect();
+  Choose(page->speedChoice, k250);
+  Choose(page->canModeChoice, 1);
+  Select(page->specificIdsRadio);
+  Select(page->extendedIdRadio);
+  Type(page->maskText, "1FFFFFFF");
+  Type(page->filter1Text, "0x123");
+  Type(page->filter2Text, "");
+  Type(page->timeToSleepText, "-1");
+  Type(page->pulseWidthText, "250");
+  Type(page->pulseThresholdText, "40");
+  Choose(page->wakeSourceChoice, 1);  // "CAN only"
+  FillArea(0xA5);
+  box->ClearReceived();
+
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
+  const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes lifeCycle = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFA, 0x00,
+                           0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x60};
+  EXPECT_EQ(Area(), WithCheck(Concat({timing, section, section, Bytes(8, 0), lifeCycle})));
+
+  // The page's requests come after the three lists and before the CAN area.
+  const std::vector<Message> sent = Received(*box);
+  auto isAreaWrite = [](const Message& m) { return m[0] == 0xF0 && m[1] == 0x08 && m[3] >= 0x08; };
+  auto isListWrite = [](const Message& m) { return m[0] == 0xF0 && m[1] == 0x08 && m[3] < 0x08; };
+  const auto firstApply = std::find_if(sent.begin(), sent.end(), [](const Message& m) { return m[1] != 0x08; });
+  ASSERT_NE(firstApply, sent.end());
+  std::vector<std::pair<uint8_t, uint8_t>> applied;
+  for (auto it = firstApply; it != firstApply + 7 && it != sent.end(); ++it) applied.push_back({(*it)[0], (*it)[1]});
+  EXPECT_EQ(applied, (std::vector<std::pair<uint8_t, uint8_t>>{
+                         {0xF0, 0x41}, {0xF0, 0x47}, {0xF0, 0x53}, {0xF0, 0x61}, {0xF0, 0x62}, {0xF0, 0x4B}, {0xF0, 0x51}}));
+  EXPECT_TRUE(std::all_of(sent.begin(), firstApply, isListWrite));
+  ASSERT_GE(sent.end() - firstApply, 8);
+  EXPECT_TRUE(std::all_of(firstApply + 7, sent.end(), isAreaWrite));
+
+  // The box drifts; a reset brings the stored settings back.
+  emu::CanSettings drifted = box->Can();
+  drifted.sleepTimeMs = 77;
+  drifted.wakeSource = 2;
+  drifted.canMode = 0;
+  drifted.filters[0] = 3;
+  box->SetCan(drifted);
+  box->PressReset();
+  const emu::CanSettings can = box->Can();
+  EXPECT_EQ(Of(can.bitTiming, 11), timing);
+  EXPECT_EQ(Of(can.filters, 34), Concat({section, section, Bytes(8, 0)}));
+  EXPECT_EQ(can.sleepTimeMs, 0xFFFFFFFFu);
+  EXPECT_EQ(can.specificIds, 1);
+  EXPECT_EQ(can.pulseWidthMs, 250u);
+  EXPECT_EQ(can.pulseThresholdMs, 40u);
+  EXPECT_EQ(can.wakeSource, 1);
+  EXPECT_EQ(can.canMode, 0x60);
+  TurnToPage(kCounterPage);
+  TurnToPage(kCanPage);
+  EXPECT_EQ(page->maskText->GetValue(), "1fffffff");
+  EXPECT_EQ(page->timeToSleepText->GetValue(), "-1");
+  EXPECT_EQ(Shown(page->speedChoice), "250");
+
+  // An area whose check value does not match is not taken: the box's defaults.
+  box->E2p()[0x82D] ^= 0x01;
+  box->PressReset();
+  EXPECT_EQ(box->Can().sleepTimeMs, 5000u);
+  EXPECT_EQ(box->Can().wakeSource, 3);
+}
+
+TEST_F(CanSettingsTest, AFailedWriteOfTheCanAreaIsReportedAndLeavesNoCheckValue) {
+  Connect();
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+  FillArea(0xA5);
+  emu::Fault drop;  // the write of the life-cycle block at 0x82D
+  drop.kind = emu::Fault::Drop;
+  drop.type = 0xF0;
+  drop.command = 0x08;
+  drop.data = {0x2D, 0x08};
+  box->AddFault(drop);
+
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_TRUE(StoreEnabled());  // the settings count as unstored
+  const Bytes area = Area();
+  EXPECT_EQ(Bytes(area.begin() + 0x2D, area.end()), Bytes(0x3F - 0x2D, 0xA5));  // no block, no check value
+  EXPECT_NE(area[0], 0xA5);  // the blocks before it were written
+
+  // Once the box answers, the store goes through.
+  box->ClearFaults();
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(StoreEnabled());
+  const Bytes stored = Area();
+  EXPECT_EQ(BitwiseFcs(Bytes(stored.begin(), stored.begin() + 61)), static_cast<uint16_t>(stored[61] | stored[62] << 8));
+}
+
+}  // namespace
+}  // namespace qelgui::testing
