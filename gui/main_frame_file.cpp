@@ -12,6 +12,7 @@
 #include "gui/bitmap_cache.h"
 #include "gui/control_frame.h"
 #include "gui/main_frame.h"
+#include "gui/vlan_panel.h"
 #include "gui/web_links.h"
 #include "gui/xml_config.h"
 
@@ -21,8 +22,9 @@ namespace {
 
 // A manager over the main window's pages, for one command.
 ConfigManager ManagerFor(MainFrame& frame) {
-  return ConfigManager(frame.portConfigPage, frame.sniffingPage, nullptr, nullptr, nullptr, frame.canPage,
-                       frame.vlanPage);
+  VlanPanel* vlan = frame.vlanPage;
+  return ConfigManager(frame.portConfigPage, frame.sniffingPage, vlan->portBasedVlanTab, vlan->staticMacTab,
+                       vlan->vlanTab, frame.canPage, vlan);
 }
 
 }  // namespace

@@ -1,17 +1,21 @@
 #include "gui/xml_config.h"
 
 #include <wx/checkbox.h>
+#include <wx/event.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
 #include <string>
 #include <vector>
 
+#include "gui/can_settings_panel.h"
 #include "gui/file_dialog.h"
 #include "gui/message_box.h"
+#include "gui/port_based_vlan_tab.h"
 #include "gui/port_config_panel.h"
-#include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
+#include "gui/static_mac_tab.h"
+#include "gui/vlan_table_tab.h"
 #include "gui/xml_config_dialog.h"
 #include "gui/xml_config_forms.h"
 #include "gui/xml_config_io.h"
@@ -83,6 +87,17 @@ void ConfigManager::WriteXml(const wxString& path) {
     sections.push_back(xmlconfig::SniffingLayout());
     writeSniffing(sections.back(), *sniffingPage);
   }
+  if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
+    RefreshVlanTabs();
+    sections.push_back(VlanLayoutOf(*staticMacTab, *vlanTab));
+    writeVlan(sections.back(), *portBasedVlanTab, *staticMacTab, *vlanTab);
+  }
+  if (dialog->lifeCycleCheck->IsChecked() && canPage) {
+    // The page reads the box every time: changes not yet sent are replaced.
+    canPage->RefreshAllRegisters();
+    sections.push_back(xmlconfig::LifeCycleLayout());
+    writeLifeCycle(sections.back(), *canPage);
+  }
 
   std::string reason;
   const std::string target(path.fn_str());
@@ -114,48 +129,31 @@ void ConfigManager::LoadXml(const wxString& path) {
     if (document.ReadSection(section)) readSniffing(section, *sniffingPage);
     sniffingPage->ApplyAllRegisters();
   }
+  if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
+    RefreshVlanTabs();
+    Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
+    if (document.ReadSection(section)) readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
+    // The matrix goes to the box as if a box had changed, which also marks
+    // the settings modified. The table tabs hold no register-bound controls:
+    // their loaded rows stay in the grids until the tabs write them.
+    wxCommandEvent changed(wxEVT_CHECKBOX);
+    portBasedVlanTab->OnCheckBox(changed);
+    staticMacTab->ApplyAllRegisters();
+    vlanTab->ApplyAllRegisters();
+  }
+  if (dialog->lifeCycleCheck->IsChecked() && canPage) {
+    canPage->RefreshAllRegisters();
+    Section section = xmlconfig::LifeCycleLayout();
+    if (document.ReadSection(section)) readLifeCycle(section, *canPage);
+    // Writes nothing: the loaded values stay on the page until it is sent.
+    canPage->ApplyAllRegisters();
+  }
 }
 
-void writePortConfig(Section& section, const PortConfigPanel& page) {
-  auto& v = section.values;
-  v[xmlconfig::kZolt1Flow].text = xmlform::Choice(page.zolt1FlowChoice);
-  v[xmlconfig::kZolt1Speed].text = xmlform::Choice(page.zolt1SpeedChoice);
-  v[xmlconfig::kZolt2Flow].text = xmlform::Choice(page.zolt2FlowChoice);
-  v[xmlconfig::kZolt2Speed].text = xmlform::Choice(page.zolt2SpeedChoice);
-  v[xmlconfig::kAutoNegotiation].text = xmlform::Flag(page.autoNegotiationCheck);
-  v[xmlconfig::kBaseTxDuplex].text = xmlform::Choice(page.baseTxDuplexChoice);
-  v[xmlconfig::kBaseTxFlow].text = xmlform::Choice(page.baseTxFlowChoice);
-  v[xmlconfig::kBaseTxSpeed].text = xmlform::Choice(page.baseTxSpeedChoice);
-}
-
-void readPortConfig(const Section& section, PortConfigPanel& page) {
-  const auto& v = section.values;
-  xmlform::SetChoice(page.zolt1FlowChoice, v[xmlconfig::kZolt1Flow].text);
-  xmlform::SetChoice(page.zolt1SpeedChoice, v[xmlconfig::kZolt1Speed].text);
-  xmlform::SetChoice(page.zolt2FlowChoice, v[xmlconfig::kZolt2Flow].text);
-  xmlform::SetChoice(page.zolt2SpeedChoice, v[xmlconfig::kZolt2Speed].text);
-  xmlform::SetFlag(page.autoNegotiationCheck, v[xmlconfig::kAutoNegotiation].text);
-  xmlform::SetChoice(page.baseTxDuplexChoice, v[xmlconfig::kBaseTxDuplex].text);
-  xmlform::SetChoice(page.baseTxFlowChoice, v[xmlconfig::kBaseTxFlow].text);
-  xmlform::SetChoice(page.baseTxSpeedChoice, v[xmlconfig::kBaseTxSpeed].text);
-}
-
-void writeSniffing(Section& section, const SniffingPanel& page) {
-  auto& v = section.values;
-  v[xmlconfig::kSniffPort].text = xmlform::Choice(page.sniffPortChoice);
-  v[xmlconfig::kZolt1Mirror].text = xmlform::Choice(page.zolt1MirrorChoice);
-  v[xmlconfig::kZolt2Mirror].text = xmlform::Choice(page.zolt2MirrorChoice);
-  v[xmlconfig::kBaseTxMirror].text = xmlform::Choice(page.baseTxMirrorChoice);
-  v[xmlconfig::kUsbMirror].text = xmlform::Choice(page.usbMirrorChoice);
-}
-
-void readSniffing(const Section& section, SniffingPanel& page) {
-  const auto& v = section.values;
-  xmlform::SetChoice(page.sniffPortChoice, v[xmlconfig::kSniffPort].text);
-  xmlform::SetChoice(page.zolt1MirrorChoice, v[xmlconfig::kZolt1Mirror].text);
-  xmlform::SetChoice(page.zolt2MirrorChoice, v[xmlconfig::kZolt2Mirror].text);
-  xmlform::SetChoice(page.baseTxMirrorChoice, v[xmlconfig::kBaseTxMirror].text);
-  xmlform::SetChoice(page.usbMirrorChoice, v[xmlconfig::kUsbMirror].text);
+void ConfigManager::RefreshVlanTabs() {
+  staticMacTab->RefreshAllRegisters();
+  vlanTab->RefreshAllRegisters();
+  portBasedVlanTab->RefreshAllRegisters();
 }
 
 }  // namespace qelgui

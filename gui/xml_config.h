@@ -63,14 +63,28 @@ class ConfigManager {
  private:
   // Shows the selection dialog; true when left by "OK" with a page ticked.
   bool ChoosePages(const wxString& title, const wxString& noPanelMessage);
+  bool HasVlanTabs() const { return portBasedVlanTab && staticMacTab && vlanTab; }
+  // The VLAN tabs re-read (each reads only while marked for re-reading).
+  void RefreshVlanTabs();
 };
+
+// The VLAN section laid out for the grids as they are now: one Static_Mac
+// row per static MAC grid row (named by its label), one Vlan_Tabelle2 row
+// per VLAN grid row.
+xmlconfig::Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan);
 
 // Section writers: set the section's texts from what the page shows.
 void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);
 void writeSniffing(xmlconfig::Section& section, const SniffingPanel& page);
+void writeVlan(xmlconfig::Section& section, const PortBasedVlanTab& portBased, const StaticMacTab& staticMac,
+               const VlanTab& vlan);
+void writeLifeCycle(xmlconfig::Section& section, const CanSettingsPanel& page);
 
-// Section readers: set every control whose element the file has.
+// Section readers: set every control whose element the file has. A loaded
+// MAC address is put in the form the tab gives a typed one.
 void readPortConfig(const xmlconfig::Section& section, PortConfigPanel& page);
 void readSniffing(const xmlconfig::Section& section, SniffingPanel& page);
+void readVlan(const xmlconfig::Section& section, PortBasedVlanTab& portBased, StaticMacTab& staticMac, VlanTab& vlan);
+void readLifeCycle(const xmlconfig::Section& section, CanSettingsPanel& page);
 
 }  // namespace qelgui
