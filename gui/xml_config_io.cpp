@@ -64,7 +64,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
   bytes->clear();
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Not waiting for a writer when the name is a pipe: only regular files
+  // are read.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
   if (fd.get() < 0) return false;
   struct stat info {};
   if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
@@ -93,11 +95,17 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
   const std::string target = ResolvedTarget(path);
   const std::string temporary = TemporaryPathFor(target);
 
-  // Not following a link planted at the temporary name; a stale temporary
-  // file of an earlier, failed save is overwritten.
-  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
+  // Not following a link planted at the temporary name, not waiting on a
+  // pipe there; a stale temporary file of an earlier, failed save is
+  // overwritten.
+  Fd fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666));
   if (fd.get() < 0) {
     *error = Reason("Cannot create", temporary, errno);
+    return false;
+  }
+  struct stat made {};
+  if (::fstat(fd.get(), &made) != 0 || !S_ISREG(made.st_mode)) {
+    *error = Reason("Cannot create", temporary, EEXIST);
     return false;
   }
   auto fail = [&](const char* what, int err) {

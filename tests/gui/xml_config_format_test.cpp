@@ -229,6 +229,11 @@ TEST_F(ReplaceFileTest, ReplacesWholeAndKeepsTheOldFileOnFailure) {
   EXPECT_NE(error.find(".config.xml.tmp"), std::string::npos) << error;
   EXPECT_EQ(Read(target), "new");
   rmdir(TemporaryPathFor(target).c_str());
+  // Nor a pipe (which would otherwise wait for a reader).
+  ASSERT_EQ(mkfifo(TemporaryPathFor(target).c_str(), 0600), 0);
+  EXPECT_FALSE(ReplaceFile(target, "newer", &error));
+  EXPECT_EQ(Read(target), "new");
+  unlink(TemporaryPathFor(target).c_str());
 
   // A folder that does not exist.
   EXPECT_FALSE(ReplaceFile(dir + "/missing/config.xml", "x", &error));
@@ -275,6 +280,10 @@ TEST_F(ReplaceFileTest, ReadingRefusesWhatIsNoFileOrTooLarge) {
   EXPECT_FALSE(ReadFileBytes(dir + "/none.xml", &bytes));
   EXPECT_TRUE(bytes.empty());
   EXPECT_FALSE(ReadFileBytes(dir, &bytes));
+  // A pipe without a writer is refused at once, not waited on.
+  const std::string pipe = dir + "/pipe.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(pipe, &bytes));
   const std::string big = dir + "/big.xml";
   Write(big, "");
   ASSERT_EQ(truncate(big.c_str(), kMaxConfigFileBytes + 1), 0);
