@@ -1,7 +1,9 @@
 // Reading the whole VLAN table (1024 groups, one request each) against the
 // emulated box with line timing at 230400 Bd, beside the wire time of the
-// frames that the reading exchanges (10 bits per byte). The last line printed
-// is the ratio of the two; the link should add little to the wire time.
+// frames that the reading exchanges (10 bits per byte). The last lines printed
+// are the ratio of the two, plain and with the converter's cost of 1 ms per
+// driver call that a real converter spends on a USB transfer; the link should
+// add little to the wire time either way (a frame is one driver call).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -20,7 +22,8 @@ using qelgui::zolt::ZOLTDevice;
 constexpr double kBaud = 230400.0;
 constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
 
-double g_ratio = 0.0;  // the last run's read time over wire time
+double g_ratio = 0.0;          // the last run's read time over wire time
+double g_ratioCallCost = 0.0;  // the same with the call cost on
 
 size_t EncodedSize(const std::vector<uint8_t>& message) {
   std::vector<uint8_t> wire(hdlc_max_encoded(message.size()));
@@ -37,8 +40,10 @@ size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBytes) {
   return EncodedSize(request) + EncodedSize(answer);
 }
 
+// state.range(0): the cost of one driver call in microseconds.
 void BM_VlanTableRead(benchmark::State& state) {
   auto& driver = qelgui::emu::EmulatedDriver::Install();
+  driver.SetCallCost(std::chrono::microseconds(state.range(0)));
   qelgui::emu::BoxConfig config;
   config.lineTiming = true;
   qelgui::emu::Box& box = driver.AddBox(config);
@@ -74,12 +79,13 @@ void BM_VlanTableRead(benchmark::State& state) {
   ZOLTDevice::GetInstance().Disconnect();
   if (runs == 0) return;
   const double perRun = readSeconds / static_cast<double>(runs);
-  g_ratio = perRun / wireSeconds;
+  const double ratio = perRun / wireSeconds;
+  (state.range(0) == 0 ? g_ratio : g_ratioCallCost) = ratio;
   state.counters["wire_ms"] = wireSeconds * 1000.0;
   state.counters["read_ms"] = perRun * 1000.0;
-  state.counters["ratio"] = g_ratio;
+  state.counters["ratio"] = ratio;
 }
-BENCHMARK(BM_VlanTableRead)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_VlanTableRead)->Arg(0)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 }  // namespace
 
@@ -89,5 +95,6 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   std::printf("vlan read/wire ratio: %.3f\n", g_ratio);
+  std::printf("vlan read/wire ratio with call cost: %.3f\n", g_ratioCallCost);
   return 0;
 }

@@ -100,7 +100,11 @@ void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) {
   canTraceSink.store(sink);
 }
 
-void ZOLTDevice::WriteByte(uint8_t byte) { GetInstance().Write(&byte, 1); }
+void ZOLTDevice::WriteByte(uint8_t byte) { WriteFrame(&byte, 1); }
+
+void ZOLTDevice::WriteFrame(const uint8_t* bytes, size_t count) {
+  GetInstance().Write(bytes, static_cast<uint32_t>(count));
+}
 
 void ZOLTDevice::ReceiveLoop() {
   for (;;) {

@@ -23,6 +23,7 @@ ZOLTDevice& ZOLTDevice::GetInstance() {
 ZOLTDevice::ZOLTDevice() {
   hdlc_rx_reset();
   hdlc_byte_out = &ZOLTDevice::WriteByte;
+  hdlc_wire_out = &ZOLTDevice::WriteFrame;
   hdlc_frame_in = &ZOLTDevice::DispatchFrame;
 }
 

@@ -77,6 +77,8 @@ class ZOLTDevice : public q7t::Q7tDevice {
   // Receive side (receive thread), public for the thread and for tests.
   void ReceiveLoop();
   static void WriteByte(uint8_t byte);
+  // A whole encoded frame in one driver call (the frame sender's path).
+  static void WriteFrame(const uint8_t* bytes, size_t count);
   static void DispatchFrame(const uint8_t* message, uint8_t length);
   void SetDipSwitchStates(const uint8_t bytes[4]);
   void OnCanTraceFrame(const uint8_t* message, size_t length);

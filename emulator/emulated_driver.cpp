@@ -1,7 +1,10 @@
 // The emulated converter driver: the list of converters (boxes), their
 // handles, and the table of driver operations routed to the box of a handle.
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unordered_set>
 
 #include "emulator/box.h"
@@ -13,6 +16,27 @@ namespace {
 
 using platform::FtHandle;
 using platform::FtStatus;
+
+// Makes the enclosing driver call return no sooner than the call cost after
+// it started (the USB transfer of a real converter).
+class CallCost {
+ public:
+  explicit CallCost(std::chrono::nanoseconds cost) : until_(std::chrono::steady_clock::now() + cost), on_(cost.count() > 0) {}
+  ~CallCost() {
+    if (!on_) return;
+    // Sleep most of it, then yield for the rest: a sleep alone overshoots by
+    // the scheduler's slack, which a USB transfer does not.
+    std::this_thread::sleep_until(until_ - kSpin);
+    while (std::chrono::steady_clock::now() < until_) std::this_thread::yield();
+  }
+  CallCost(const CallCost&) = delete;
+  CallCost& operator=(const CallCost&) = delete;
+
+ private:
+  static constexpr std::chrono::microseconds kSpin{200};
+  const std::chrono::steady_clock::time_point until_;
+  const bool on_;
+};
 
 class EmulatedDriverImpl final : public EmulatedDriver {
  public:
@@ -69,6 +93,10 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     return n;
   }
 
+  void SetCallCost(std::chrono::microseconds cost) override {
+    callCostNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(cost).count());
+  }
+
   // ---- driver operations ----
 
   FtStatus OpenEx(const std::string& serialNumber, uint32_t how, FtHandle* handle) override {
@@ -102,6 +130,7 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   }
 
   FtStatus Write(FtHandle handle, const uint8_t* bytes, uint32_t count, uint32_t* written) override {
+    const CallCost cost(Cost());
     HandleObject* h = Lookup(handle);
     return h == nullptr ? platform::kFtInvalidHandle : h->box->Write(h, bytes, count, written);
   }
@@ -167,6 +196,7 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   }
 
   FtStatus Purge(FtHandle handle, uint32_t mask) override {
+    const CallCost cost(Cost());
     HandleObject* h = Lookup(handle);
     return h == nullptr ? platform::kFtInvalidHandle : h->box->Purge(h, mask);
   }
@@ -177,11 +207,13 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   }
 
   FtStatus SetBitMode(FtHandle handle, uint8_t pinByte, uint8_t mode) override {
+    const CallCost cost(Cost());
     HandleObject* h = Lookup(handle);
     return h == nullptr ? platform::kFtInvalidHandle : h->box->SetBitMode(h, pinByte, mode);
   }
 
   FtStatus GetBitMode(FtHandle handle, uint8_t* pinByte) override {
+    const CallCost cost(Cost());
     HandleObject* h = Lookup(handle);
     return h == nullptr ? platform::kFtInvalidHandle : h->box->GetBitMode(h, pinByte);
   }
@@ -225,8 +257,11 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     return known_.count(p) != 0 ? reinterpret_cast<HandleObject*>(handle) : nullptr;
   }
 
+  std::chrono::nanoseconds Cost() const { return std::chrono::nanoseconds(callCostNs_.load()); }
+
   template <typename F>
   FtStatus Set(FtHandle handle, F f) {
+    const CallCost cost(Cost());
     HandleObject* h = Lookup(handle);
     return h == nullptr ? platform::kFtInvalidHandle : h->box->Configure(h, f);
   }
@@ -255,6 +290,7 @@ class EmulatedDriverImpl final : public EmulatedDriver {
   std::vector<std::unique_ptr<HandleObject>> handles_;  // every handle given out, closed ones too
   std::unordered_set<const void*> known_;
   std::function<void()> listener_;
+  std::atomic<int64_t> callCostNs_{0};  // SetCallCost
   Scheduler scheduler_;
 };
 

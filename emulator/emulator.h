@@ -186,6 +186,11 @@ class EmulatedDriver : public platform::FtdiDriver {
   virtual void SetPlugListener(std::function<void()> listener) = 0;
   // Handles currently open (for leak checks in tests).
   virtual int OpenHandles() const = 0;
+  // The time a driver call that is a USB transfer on a real converter takes
+  // to return (writes, settings, purges, CBUS pins; 0 by default, about 1 ms
+  // on a real bus). The bytes of a write go on the line when the call starts.
+  // Reads and status calls, served from the driver's buffer, cost nothing.
+  virtual void SetCallCost(std::chrono::microseconds cost) = 0;
 };
 
 }  // namespace qelgui::emu

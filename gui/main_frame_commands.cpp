@@ -31,10 +31,10 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: help and the console (storing is in store_settings.cpp;
-// files, web links, About and reset in main_frame_file.cpp). The ids are
-// bound so that each command finds its handler here when it comes.
-void MainFrame::OnHelp(wxCommandEvent&) {}
+// Not yet built: the console (storing is in store_settings.cpp; files, web
+// links, About and reset in main_frame_file.cpp; help in
+// main_frame_help.cpp). The id is bound so that the command finds its
+// handler here when it comes.
 void MainFrame::ToggleConsole(wxCommandEvent&) {}
 
 }  // namespace qelgui

@@ -6,8 +6,6 @@
 
 namespace qelgui {
 
-const char* const kMakerHost = "www.example.com";
-
 const char* const kWebsiteAddress = "https://www.example.com/zolt-quillon/";
 const char* const kDownloadsAddress = "https://www.example.com/zolt-quillon/downloads/";
 const char* const kFaqAddress = "https://www.example.com/zolt-quillon/faq/";

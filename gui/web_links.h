@@ -9,8 +9,8 @@
 
 namespace qelgui {
 
-// The maker's web host, also named by the help window's status text.
-extern const char* const kMakerHost;
+// The maker's web host, also shown in the help window's status bar.
+constexpr const char* kMakerHostName = "www.example.com";
 
 extern const char* const kWebsiteAddress;    // product page
 extern const char* const kDownloadsAddress;  // downloads page

@@ -4,6 +4,7 @@
 
 HdlcByteOut hdlc_byte_out = nullptr;
 HdlcFrameIn hdlc_frame_in = nullptr;
+HdlcWireOut hdlc_wire_out = nullptr;
 
 namespace {
 
@@ -69,6 +70,10 @@ void hdlc_tx_frame(const uint8_t* message, uint8_t length) {
   uint8_t wire[hdlc_max_encoded(255)];
   const size_t n = hdlc_encode(message, length, wire);
   std::lock_guard<std::mutex> lock(senderLock);
+  if (hdlc_wire_out != nullptr) {
+    hdlc_wire_out(wire, n);
+    return;
+  }
   if (hdlc_byte_out == nullptr) return;
   for (size_t i = 0; i < n; ++i) hdlc_byte_out(wire[i]);
 }

@@ -14,14 +14,18 @@ constexpr size_t kHdlcBufferSize = 64;  // unescaped bytes of one frame, FCS inc
 // Hooks, set once before the first link is opened.
 using HdlcByteOut = void (*)(uint8_t byte);
 using HdlcFrameIn = void (*)(const uint8_t* message, uint8_t length);
+// Takes a whole encoded frame (flags included) in one call; when set it is
+// used in place of hdlc_byte_out (the same wire bytes, one write per frame).
+using HdlcWireOut = void (*)(const uint8_t* bytes, size_t count);
 extern HdlcByteOut hdlc_byte_out;
 extern HdlcFrameIn hdlc_frame_in;
+extern HdlcWireOut hdlc_wire_out;
 
 // Table update over length bytes; neither start value nor complement applied.
 uint16_t fcs16_update(uint16_t fcs, const uint8_t* data, uint16_t length);
 
-// Sends one frame through hdlc_byte_out under the sender lock, so that frames
-// of different threads never interleave.
+// Sends one frame through hdlc_wire_out (else hdlc_byte_out, byte by byte)
+// under the sender lock, so that frames of different threads never interleave.
 void hdlc_tx_frame(const uint8_t* message, uint8_t length);
 
 // Feeds one received byte (receive thread only); a good frame goes to

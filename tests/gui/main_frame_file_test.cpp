@@ -42,7 +42,7 @@ TEST_F(MainFrameFileTest, WebLinksOpenTheirPagesInTheBrowser) {
     opened.clear();
     RunCommand(id);
     EXPECT_EQ(opened, std::vector<wxString>{address});
-    EXPECT_NE(wxString(address).Find(kMakerHost), wxNOT_FOUND);
+    EXPECT_NE(wxString(address).Find(kMakerHostName), wxNOT_FOUND);
   }
   EXPECT_TRUE(messages.empty());
 }

@@ -28,6 +28,7 @@ class FakeBox {
     zolt::ZOLTDevice::GetInstance();  // its constructor sets the hooks; ours replace them
     instance_ = this;
     hdlc_byte_out = &FakeBox::OnByte;
+    hdlc_wire_out = nullptr;  // every wire byte through OnByte
     responder_ = std::thread([this] { Serve(); });
   }
   ~FakeBox() {

@@ -21,6 +21,7 @@ class HdlcTest : public ::testing::Test {
  protected:
   void SetUp() override {
     hdlc_byte_out = CaptureByte;
+    hdlc_wire_out = nullptr;
     hdlc_frame_in = CaptureFrame;
     hdlc_rx_reset();
     wire.clear();
@@ -56,6 +57,17 @@ TEST_F(HdlcTest, WorkedFramesGoOnTheWireExactly) {
       {{}, {0x7E, 0x00, 0x00, 0x7E}},
   };
   for (const auto& c : cases) EXPECT_EQ(Send(c.message), c.frame);
+}
+
+TEST_F(HdlcTest, AWholeFrameGoesOutInOneCallWhenTheFrameHookIsSet) {
+  static std::vector<Bytes> calls;
+  calls.clear();
+  hdlc_wire_out = [](const uint8_t* bytes, size_t count) { calls.emplace_back(bytes, bytes + count); };
+  const Bytes message{0xF0, 0x02, 0x18, 0x01, 0x00, 0x00};
+  EXPECT_TRUE(Send(message).empty());  // nothing byte by byte
+  hdlc_wire_out = nullptr;
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0], (Bytes{0x7E, 0xF0, 0x02, 0x18, 0x01, 0x00, 0x00, 0x01, 0x5D, 0x7E}));
 }
 
 TEST_F(HdlcTest, EscapesFlagAndEscapeInMessageAndFcs) {

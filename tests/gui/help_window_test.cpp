@@ -1,0 +1,148 @@
+// The help window: a new window on the help book for every help command,
+// opened at the book's contents page, and context help that never reaches the
+// controller of a window that has been closed.
+#include <gtest/gtest.h>
+#include <wx/cshelp.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/html/htmlwin.h>
+#include <wx/log.h>
+#include <wx/statusbr.h>
+
+#include <string>
+
+#include "gui/help_frame.h"
+#include "gui/main_frame.h"
+#include "gui/web_links.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace qelgui::testing {
+namespace {
+
+class HelpWindowTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    savedDir = wxGetCwd();
+    // The book is looked for in the working directory, which start-up makes
+    // the executables' folder.
+    wxSetWorkingDirectory(wxFileName(ZQ_HELP_BOOK).GetPath());
+    savedLogLevel = wxLog::GetLogLevel();
+  }
+  void TearDown() override {
+    for (wxWindow* window : wxTopLevelWindows)
+      if (dynamic_cast<HelpFrame*>(window)) window->Destroy();
+    Pump();
+    delete wxHelpProvider::Set(nullptr);
+    wxLog::SetLogLevel(savedLogLevel);
+    wxSetWorkingDirectory(savedDir);
+    GuiFixture::TearDown();
+  }
+
+  HelpFrame* OpenHelp() {
+    OnZOLTHelp launcher;
+    launcher.OnInit();
+    Pump();
+    return launcher.frame;
+  }
+
+  static wxString OpenedPage(HelpFrame* help) { return help->bookWindow->GetHtmlWindow()->GetOpenedPage(); }
+
+  wxString savedDir;
+  wxLogLevel savedLogLevel = wxLOG_Info;
+};
+
+TEST_F(HelpWindowTest, OpensAtContentsWithTitlePlaceSizeAndHostName) {
+  HelpFrame* help = OpenHelp();
+  ASSERT_NE(help, nullptr);
+  EXPECT_TRUE(help->IsShown());
+  EXPECT_EQ(help->GetTitle(), "ZOLT Quillon Help");
+  EXPECT_EQ(help->GetId(), 300);
+  EXPECT_EQ(help->GetSize(), wxSize(920, 680));
+  EXPECT_EQ(help->GetPosition(), wxPoint(50, 50));
+  EXPECT_EQ(help->GetMenuBar(), nullptr);
+  ASSERT_NE(help->GetStatusBar(), nullptr);
+  EXPECT_EQ(help->GetStatusBar()->GetFieldsCount(), 1);
+  EXPECT_EQ(help->GetStatusBar()->GetStatusText(0), kMakerHostName);
+  EXPECT_TRUE(OpenedPage(help).EndsWith("index.html")) << OpenedPage(help);
+  EXPECT_EQ(help->bookWindow->GetHtmlWindow()->GetOpenedPageTitle(), "ZOLT Quillon Help");
+}
+
+TEST_F(HelpWindowTest, HelpCommandOpensANewWindowEachTimeAndLeavesFatalLoggingOnly) {
+  OpenMainWindow();
+  RunCommand(ID_HELP);
+  RunCommand(ID_HELP);
+  Pump();
+  int helpWindows = 0;
+  for (wxWindow* window : wxTopLevelWindows) helpWindows += dynamic_cast<HelpFrame*>(window) != nullptr;
+  EXPECT_EQ(helpWindows, 2);
+  EXPECT_EQ(wxLog::GetLogLevel(), wxLOG_FatalError);
+}
+
+TEST_F(HelpWindowTest, ResizingTheFrameResizesTheView) {
+  HelpFrame* help = OpenHelp();
+  help->SetSize(700, 500);
+  Pump();
+  EXPECT_EQ(help->bookWindow->GetSize(), help->GetClientSize());
+}
+
+TEST_F(HelpWindowTest, ContextHelpAfterItsWindowClosedReachesNoFreedController) {
+  HelpFrame* first = OpenHelp();
+  HelpFrame* second = OpenHelp();
+  auto* provider = dynamic_cast<wxHelpControllerHelpProvider*>(wxHelpProvider::Get());
+  ASSERT_NE(provider, nullptr);
+  EXPECT_EQ(provider->GetHelpController(), second->contextHelp.get());
+
+  first->Close(true);  // not the provider's: nothing changes
+  Pump();
+  EXPECT_EQ(provider->GetHelpController(), second->contextHelp.get());
+
+  second->Close(true);
+  Pump();
+  EXPECT_EQ(provider->GetHelpController(), nullptr);
+  OpenMainWindow();
+  provider->AddHelp(frame, "the main window");
+  // Would call into the destroyed controller (the sanitizers catch that).
+  provider->ShowHelp(frame);
+  provider->ShowHelpAtPoint(frame, wxPoint(10, 10), wxHelpEvent::Origin_Keyboard);
+}
+
+// Installed before the help command; its deletion is what the command owes.
+class CountingProvider : public wxSimpleHelpProvider {
+ public:
+  explicit CountingProvider(int* deleted) : deleted_(deleted) {}
+  ~CountingProvider() override { ++*deleted_; }
+
+ private:
+  int* deleted_;
+};
+
+TEST_F(HelpWindowTest, ReplacedProviderIsDeletedAndExitRemovesTheNewOne) {
+  int deleted = 0;
+  delete wxHelpProvider::Set(new CountingProvider(&deleted));
+  OnZOLTHelp launcher;
+  launcher.OnInit();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_NE(wxHelpProvider::Get(), nullptr);
+  EXPECT_EQ(launcher.OnExit(), 0);
+  EXPECT_EQ(wxHelpProvider::Get(), nullptr);
+}
+
+TEST_F(HelpWindowTest, MissingBookOpensAnEmptyWindowQuietly) {
+  wxString empty = wxFileName::CreateTempFileName("zq-help");
+  wxRemoveFile(empty);
+  ASSERT_TRUE(wxMkdir(empty));
+  wxSetWorkingDirectory(empty);
+  OnZOLTHelp launcher;
+  EXPECT_FALSE(launcher.OnInit());
+  Pump();
+  ASSERT_NE(launcher.frame, nullptr);
+  EXPECT_TRUE(launcher.frame->IsShown());
+  EXPECT_TRUE(OpenedPage(launcher.frame).empty());
+  EXPECT_TRUE(messages.empty());
+  wxSetWorkingDirectory(savedDir);
+  wxRmdir(empty);
+}
+
+}  // namespace
+}  // namespace qelgui::testing

@@ -1,0 +1,104 @@
+// The tool's device object over the libftdi1 backend, with emulated boxes on
+// the bus behind libftdi1's calls: listing, connecting with the version
+// check, requests, the reset pulse on CBUS0 and an unplug while connected,
+// as over the emulated driver.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "device/switchlib/commands.h"
+#include "device/switchlib/request.h"
+#include "device/zolt_device.h"
+#include "platform/ftdi_libftdi.h"
+#include "tests/platform/emulated_usb.h"
+
+namespace qelgui::platform::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using zolt::ZOLTDevice;
+
+struct CountingSink : zolt::DeviceEventSink {
+  std::atomic<int> disconnected{0};
+  void PostDeviceDisconnected() override { ++disconnected; }
+  void PostDeviceStatus() override {}
+};
+
+emu::BoxConfig Box(const std::string& serial, uint32_t id = 0x04037F80) {
+  emu::BoxConfig c;
+  c.serialNumber = serial;
+  c.id = id;
+  return c;
+}
+
+class LibftdiBoxTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    req_set_second_for_testing(100ms);
+    emulated_ = &InstallEmulatedUsb();
+    driver_ = std::make_unique<LibftdiDriver>(EmulatedUsbCalls());
+    SetDriver(driver_.get());
+  }
+  void TearDown() override {
+    ZOLTDevice::GetInstance().SetOwner(nullptr);
+    ZOLTDevice::GetInstance().Disconnect();
+    SetDriver(nullptr);
+    driver_.reset();
+    req_set_second_for_testing(1000ms);
+  }
+  emu::EmulatedDriver* emulated_ = nullptr;
+  std::unique_ptr<LibftdiDriver> driver_;
+};
+
+TEST_F(LibftdiBoxTest, ListsConnectsAndTalksToTheBoxes) {
+  emulated_->AddBox(Box("ZQ000001"));
+  emulated_->AddBox(Box("FT999", 0x04036001));
+  emu::Box& second = emulated_->AddBox(Box("ZQ000002"));
+  ZOLTDevice& device = ZOLTDevice::GetInstance();
+
+  const auto entries = device.EnumerateDevices();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].serialNumber, "ZQ000001");
+  EXPECT_EQ(entries[1].serialNumber, "ZQ000002");
+
+  ASSERT_EQ(device.Connect("ZQ000002"), zolt::kLinkOk);
+  EXPECT_EQ(device.GetFirmwareVersion().ToString(), "00.00.09.80");
+  EXPECT_EQ(device.GetSystemName().ToString(), "ZOLT Quillon");
+  EXPECT_EQ(second.HostBaud(), 230400u);
+  uint32_t turnaround = 0;
+  EXPECT_EQ(ping_turnaround(&turnaround), kReqOk);
+  uint16_t value = 0;
+  EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
+
+  // CBUS0 low for the reset pulse, then high again: the box restarts once.
+  const int resets = second.ResetCount();
+  EXPECT_EQ(device.HardReset(), zolt::kLinkOk);
+  EXPECT_EQ(second.ResetCount(), resets + 1);
+  EXPECT_EQ(second.CbusPins() & 1, 1);
+
+  device.Disconnect();
+  EXPECT_EQ(emulated_->OpenHandles(), 0);
+}
+
+TEST_F(LibftdiBoxTest, AnUnplugWhileConnectedIsReported) {
+  emulated_->AddBox(Box("ZQ000001"));
+  CountingSink sink;
+  ZOLTDevice& device = ZOLTDevice::GetInstance();
+  device.SetOwner(&sink);
+  ASSERT_EQ(device.Connect("ZQ000001"), zolt::kLinkOk);
+  emulated_->Unplug("ZQ000001");
+  for (int i = 0; i < 1000 && sink.disconnected.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(sink.disconnected.load(), 1);
+  device.Disconnect();
+  EXPECT_EQ(emulated_->OpenHandles(), 0);
+
+  emulated_->Replug("ZQ000001");
+  ASSERT_EQ(device.Connect("ZQ000001"), zolt::kLinkOk);
+  uint16_t value = 0;
+  EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
+}
+
+}  // namespace
+}  // namespace qelgui::platform::testing

@@ -1,0 +1,298 @@
+#include "tests/platform/scripted_usb.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+namespace qelgui::platform::testing {
+namespace {
+
+ScriptedUsb* current = nullptr;
+
+ScriptedUsb& S() { return *current; }
+ScriptedDevice* Dev(libusb_device* dev) { return reinterpret_cast<ScriptedDevice*>(dev); }
+
+// A control call: logged; fails when the device is gone or a failure is scripted.
+int Control(ftdi_context* ctx, const std::string& entry) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().log.push_back(entry);
+  auto it = S().opens.find(ctx);
+  if (it == S().opens.end() || it->second.closed) return -666;
+  if (!it->second.device->present) return LIBUSB_ERROR_NO_DEVICE;
+  return S().failSetting;
+}
+
+ftdi_context* New() {
+  std::lock_guard<std::mutex> lock(S().lock);
+  ++S().liveContexts;
+  auto* ctx = new ftdi_context{};
+  ctx->usb_read_timeout = 5000;
+  ctx->usb_write_timeout = 5000;
+  return ctx;
+}
+
+void Free(ftdi_context* ctx) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  --S().liveContexts;
+  auto it = S().opens.find(ctx);
+  if (it != S().opens.end()) it->second.closed = true;
+  delete ctx;
+}
+
+int GetStrings(ftdi_context*, libusb_device* dev, char* manufacturer, int mnfLen, char* description, int descLen,
+               char* serial, int serialLen) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  ScriptedDevice* d = Dev(dev);
+  if (!d->accessible) return -4;
+  if (description != nullptr) std::snprintf(description, descLen, "%s", d->description.c_str());
+  if (serial != nullptr) std::snprintf(serial, serialLen, "%s", d->serial.c_str());
+  if (manufacturer != nullptr) std::snprintf(manufacturer, mnfLen, "FTDI");
+  return 0;
+}
+
+int OpenDev(ftdi_context* ctx, libusb_device* dev) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  ScriptedDevice* d = Dev(dev);
+  if (S().openFails || !d->present) return -5;
+  for (auto& [c, o] : S().opens) {
+    if (o.device == d && !o.closed) return -5;  // claimed already
+  }
+  ScriptedOpen o;
+  o.device = d;
+  o.detachMode = ctx->module_detach_mode;
+  o.seq = ++S().openCount;
+  S().opens[ctx] = o;
+  S().log.push_back("open " + d->serial);
+  return 0;
+}
+
+int Close(ftdi_context* ctx) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().log.push_back("close");
+  auto it = S().opens.find(ctx);
+  if (it != S().opens.end()) it->second.closed = true;
+  S().changed.notify_all();
+  return 0;
+}
+
+// The rate libftdi would program: it scales rates by 4 while it believes bit-bang is on.
+int Baud(ftdi_context* c, int baud) {
+  return Control(c, "baud " + std::to_string(c->bitbang_enabled ? baud * 4 : baud));
+}
+int Line(ftdi_context* c, ftdi_bits_type b, ftdi_stopbits_type s, ftdi_parity_type p) {
+  return Control(c, "line " + std::to_string(b) + " " + std::to_string(s) + " " + std::to_string(p));
+}
+int Flow(ftdi_context* c, int f) { return Control(c, "flow " + std::to_string(f)); }
+int FlowXonXoff(ftdi_context* c, unsigned char on, unsigned char off) {
+  return Control(c, "xonxoff " + std::to_string(on) + " " + std::to_string(off));
+}
+int EventChar(ftdi_context* c, unsigned char ch, unsigned char en) {
+  return Control(c, "eventchar " + std::to_string(ch) + " " + std::to_string(en));
+}
+int ErrorChar(ftdi_context* c, unsigned char ch, unsigned char en) {
+  return Control(c, "errorchar " + std::to_string(ch) + " " + std::to_string(en));
+}
+int Latency(ftdi_context* c, unsigned char ms) { return Control(c, "latency " + std::to_string(ms)); }
+int ReadChunk(ftdi_context* c, unsigned int n) { return Control(c, "readchunk " + std::to_string(n)); }
+int WriteChunk(ftdi_context* c, unsigned int n) { return Control(c, "writechunk " + std::to_string(n)); }
+int Tciflush(ftdi_context* c) { return Control(c, "tciflush"); }
+int Tcoflush(ftdi_context* c) { return Control(c, "tcoflush"); }
+
+int ReadData(ftdi_context* ctx, unsigned char* buf, int size) {
+  std::unique_lock<std::mutex> lock(S().lock);
+  auto it = S().opens.find(ctx);
+  if (it == S().opens.end() || it->second.closed) return -666;
+  ScriptedOpen& o = it->second;
+  // Like a converter's latency timer: an empty read returns after a while.
+  S().changed.wait_for(lock, std::chrono::milliseconds(2),
+                       [&o] { return !o.toHost.empty() || !o.device->present || o.closed; });
+  if (!o.device->present) {
+    ++o.failedReads;
+    S().changed.notify_all();
+    return LIBUSB_ERROR_NO_DEVICE;
+  }
+  const int n = std::min<int>(size, static_cast<int>(o.toHost.size()));
+  std::copy(o.toHost.begin(), o.toHost.begin() + n, buf);
+  o.toHost.erase(o.toHost.begin(), o.toHost.begin() + n);
+  return n;
+}
+
+int WriteData(ftdi_context* ctx, const unsigned char* buf, int size) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  auto it = S().opens.find(ctx);
+  if (it == S().opens.end() || it->second.closed) return -666;
+  ScriptedOpen& o = it->second;
+  ++o.writeCalls;
+  if (!o.device->present) return -1;
+  int n = std::min(size, S().writeLimit);
+  if (!S().writeResults.empty()) {
+    n = std::min(n, S().writeResults.front());
+    S().writeResults.pop_front();
+  }
+  if (n > 0) o.fromHost.insert(o.fromHost.end(), buf, buf + n);
+  return n;
+}
+
+int SetBitmode(ftdi_context* ctx, unsigned char mask, unsigned char mode) {
+  const int r = Control(ctx, "bitmode " + std::to_string(mask) + " " + std::to_string(mode));
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().bitModes.emplace_back(mask, mode);
+  ctx->bitbang_enabled = 1;  // as libftdi does
+  if (r == 0 && mode == BITMODE_CBUS) S().pins = static_cast<uint8_t>(mask & 0x0F);  // outputs take their levels
+  return r;
+}
+
+int ReadPins(ftdi_context* ctx, unsigned char* pins) {
+  const int r = Control(ctx, "readpins");
+  std::lock_guard<std::mutex> lock(S().lock);
+  *pins = S().pins;
+  return r;
+}
+
+int Init(libusb_context** ctx) {
+  *ctx = reinterpret_cast<libusb_context*>(&S());
+  return 0;
+}
+void Exit(libusb_context*) {}
+
+ssize_t GetDeviceList(libusb_context*, libusb_device*** list) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  std::vector<libusb_device*> present;
+  for (auto& d : S().devices) {
+    if (d->present) present.push_back(reinterpret_cast<libusb_device*>(d.get()));
+  }
+  *list = new libusb_device*[present.size() + 1];
+  std::copy(present.begin(), present.end(), *list);
+  (*list)[present.size()] = nullptr;
+  return static_cast<ssize_t>(present.size());
+}
+
+void FreeDeviceList(libusb_device** list, int) { delete[] list; }
+
+int GetDescriptor(libusb_device* dev, libusb_device_descriptor* desc) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  *desc = libusb_device_descriptor{};
+  desc->idVendor = Dev(dev)->vendor;
+  desc->idProduct = Dev(dev)->product;
+  desc->bcdDevice = Dev(dev)->bcd;
+  return 0;
+}
+
+uint8_t Bus(libusb_device* dev) { return Dev(dev)->bus; }
+uint8_t Address(libusb_device* dev) { return Dev(dev)->address; }
+int HasCapability(uint32_t capability) { return capability == LIBUSB_CAP_HAS_HOTPLUG && S().hotplugCapable ? 1 : 0; }
+
+int Register(libusb_context*, int events, int, int vendor, int, int, libusb_hotplug_callback_fn callback, void* user,
+             libusb_hotplug_callback_handle* handle) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().hotplugVendor = vendor;
+  S().hotplugEvents = events;
+  S().hotplugCallback = callback;
+  S().hotplugUserData = user;
+  S().hotplugRegistered = true;
+  *handle = 7;
+  return LIBUSB_SUCCESS;
+}
+
+void Deregister(libusb_context*, libusb_hotplug_callback_handle) {
+  std::lock_guard<std::mutex> lock(S().lock);
+  S().hotplugRegistered = false;
+  S().changed.notify_all();
+}
+
+// Delivers queued hot-plug events on the caller's (the watcher's) thread.
+int HandleEvents(libusb_context*, timeval* tv, int*) {
+  std::unique_lock<std::mutex> lock(S().lock);
+  S().changed.wait_for(lock, std::chrono::microseconds(tv->tv_usec),
+                       [] { return !S().pendingHotplug.empty() || !S().hotplugRegistered; });
+  while (!S().pendingHotplug.empty() && S().hotplugRegistered) {
+    const libusb_hotplug_event event = S().pendingHotplug.front();
+    S().pendingHotplug.pop_front();
+    auto callback = S().hotplugCallback;
+    void* user = S().hotplugUserData;
+    lock.unlock();
+    callback(nullptr, nullptr, event, user);
+    lock.lock();
+  }
+  return 0;
+}
+
+const LibftdiCalls kCalls = {
+    New,     Free,      GetStrings, OpenDev,   Close,         Baud,          Line,          Flow,
+    FlowXonXoff, EventChar, ErrorChar, Latency, ReadChunk,   WriteChunk,    Tciflush,      Tcoflush,
+    ReadData, WriteData, SetBitmode, ReadPins,  Init,          Exit,          GetDeviceList, FreeDeviceList,
+    GetDescriptor, Bus, Address,   HasCapability, Register,   Deregister,    HandleEvents,
+};
+
+}  // namespace
+
+ScriptedUsb::ScriptedUsb() { current = this; }
+ScriptedUsb::~ScriptedUsb() { current = nullptr; }
+const LibftdiCalls& ScriptedUsb::Calls() { return kCalls; }
+
+ScriptedDevice& ScriptedUsb::Add(const ScriptedDevice& device) {
+  std::lock_guard<std::mutex> l(lock);
+  devices.push_back(std::make_unique<ScriptedDevice>(device));
+  return *devices.back();
+}
+
+void ScriptedUsb::Send(const std::string& serial, const std::vector<uint8_t>& bytes) {
+  std::lock_guard<std::mutex> l(lock);
+  for (auto& [ctx, o] : opens) {
+    if (!o.closed && o.device->serial == serial) o.toHost.insert(o.toHost.end(), bytes.begin(), bytes.end());
+  }
+  changed.notify_all();
+}
+
+void ScriptedUsb::Unplug(const std::string& serial) {
+  std::unique_lock<std::mutex> l(lock);
+  ScriptedOpen* open = nullptr;
+  for (auto& d : devices) {
+    if (d->serial != serial || !d->present) continue;
+    d->present = false;
+    for (auto& [ctx, o] : opens) {
+      if (o.device == d.get() && !o.closed) open = &o;
+    }
+  }
+  changed.notify_all();
+  // The kernel fails the transfers in flight before the bus reports the change.
+  if (open != nullptr) changed.wait_for(l, std::chrono::seconds(10), [open] { return open->failedReads > 0; });
+  for (auto& d : devices) {
+    if (d->serial == serial && d->vendor == hotplugVendor) pendingHotplug.push_back(LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
+  }
+  changed.notify_all();
+}
+
+void ScriptedUsb::Plug(const ScriptedDevice& device) {
+  std::lock_guard<std::mutex> l(lock);
+  devices.push_back(std::make_unique<ScriptedDevice>(device));
+  if (device.vendor == hotplugVendor) pendingHotplug.push_back(LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED);
+  changed.notify_all();
+}
+
+std::vector<std::string> ScriptedUsb::Log() const {
+  std::lock_guard<std::mutex> l(lock);
+  return log;
+}
+
+void ScriptedUsb::ClearLog() {
+  std::lock_guard<std::mutex> l(lock);
+  log.clear();
+}
+
+ScriptedOpen* ScriptedUsb::OpenOf(const std::string& serial) {
+  std::lock_guard<std::mutex> l(lock);
+  ScriptedOpen* found = nullptr;
+  for (auto& [ctx, o] : opens) {
+    if (o.device->serial == serial && (found == nullptr || o.seq > found->seq)) found = &o;
+  }
+  return found;
+}
+
+int ScriptedUsb::LiveContexts() const {
+  std::lock_guard<std::mutex> l(lock);
+  return liveContexts;
+}
+
+}  // namespace qelgui::platform::testing

@@ -1,0 +1,65 @@
+#!/bin/sh
+# Takes the help book's screenshots: starts zolt-quillon-sim (with the
+# console) under Xvfb, walks through its pages and windows as a user does, and
+# writes the pictures into resources/help/book/images/. Run it again whenever
+# the windows change, then rebuild (doc.zip is zipped at build time).
+#   tools/help_screenshots.sh [build folder]        (default: build)
+# Needs: xvfb-run, xdotool, ImageMagick (scripts/install-deps installs them).
+set -eu
+cd "$(dirname "$0")/.."
+build=${1:-build}
+sim="$build/app/zolt-quillon-sim"
+out=resources/help/book/images
+[ -x "$sim" ] || { echo "no $sim: build it first (cmake --build $build --target zolt-quillon-sim)" >&2; exit 2; }
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1400x1050x24" sh "$0" "$@"
+fi
+mkdir -p "$out"
+
+log=$(mktemp)
+"$sim" -c >"$log" 2>&1 &
+pid=$!
+trap 'kill $pid 2>/dev/null || true; rm -f "$log"' EXIT
+
+find_window() {  # title pattern -> window id (waits up to 30 s)
+  for _ in $(seq 300); do
+    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+    [ -n "$w" ] && { echo "$w"; return 0; }
+    sleep 0.1
+  done
+  echo "no window '$1'" >&2
+  return 1
+}
+
+main=$(find_window '^ZOLT Quillon 1\.5\.2$')
+xdotool windowmove "$main" 0 0
+sleep 3  # splash gone, the emulated box connected, the first page read
+
+click() {  # x y in the main window
+  xdotool mousemove --window "$main" "$1" "$2" click 1
+  sleep "${3:-1.5}"
+}
+
+# Saves a window (or a part of it: WxH+X+Y) scaled to at most 760 pixels wide.
+shot() {  # window name [crop]
+  if [ -n "${3:-}" ]; then
+    import -window "$1" -crop "$3" +repage "$out/$2.png.tmp.png"
+  else
+    import -window "$1" "$out/$2.png.tmp.png"
+  fi
+  convert "$out/$2.png.tmp.png" -resize '760x>' -strip -define png:exclude-chunks=date,time "$out/$2.png"
+  rm -f "$out/$2.png.tmp.png"
+  echo "$out/$2.png"
+}
+
+page_area=1022x640+128+64   # the page beside the page list
+page() {  # index of the page in the list on the left
+  click 65 $((92 + 66 * $1))
+}
+
+shot "$main" main_window
+page 0; shot "$main" port_config "$page_area"
+page 2; shot "$main" sniffing "$page_area"
+page 3; shot "$main" counter "$page_area"
+page 4; shot "$main" lifecycle "$page_area"
+page 5; shot "$main" firmware "$page_area"
