@@ -121,7 +121,8 @@ void PortBasedVlanTab::RefreshAllRegisters() {
 
 void PortBasedVlanTab::OnShow(wxShowEvent& event) {
   event.Skip();
-  if (event.IsShown()) RefreshAllRegisters();
+  // A tab selected while its page is hidden reads when the page is shown.
+  if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
 }
 
 void PortBasedVlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList,

@@ -44,7 +44,9 @@ constexpr FlagCell kFlagCells[] = {{kPortColInsertTag, 0x10, 1 << 2},
 
 void VlanTab::OnShow(wxShowEvent& event) {
   event.Skip();
-  if (!event.IsShown() || !needsRefresh || !VlanTabsMayRead()) return;
+  // A tab selected while its page is hidden is not on screen yet: it reads
+  // when the page is shown.
+  if (!event.IsShown() || !IsShownOnScreen() || !needsRefresh || !VlanTabsMayRead()) return;
   if (refreshing_) return;  // the running refresh sees the mark and runs again
   uint16_t value = 0;
   if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0 && (value & kVlanEnableBit)) {

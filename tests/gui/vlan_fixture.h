@@ -140,8 +140,13 @@ class VlanFixture : public GuiFixture {
   // The pop-up menu's choice for the next right click.
   void AnswerMenu(int id) { menuAnswers.push_back(id); }
 
+  // What the box received since the last call, without the CAN trace stop
+  // that the main window sends on every page change.
   std::vector<Message> TakeReceived() {
-    std::vector<Message> out = Received(*box);
+    std::vector<Message> out;
+    for (Message& m : Received(*box)) {
+      if (m != Message{0xF0, 0x4A}) out.push_back(std::move(m));
+    }
     box->ClearReceived();
     return out;
   }

@@ -6,12 +6,14 @@
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "gui/port_based_vlan_tab.h"
 #include "gui/vlan_table_tab.h"
+#include "gui/vlan_table_tab_rows.h"
 #include "tests/gui/vlan_fixture.h"
 
 namespace qelgui::testing {
@@ -35,6 +37,121 @@ class VlanPageTest : public VlanFixture {
     EXPECT_EQ(std::system(command.c_str()), 0);
   }
 };
+
+// The switch area's records as the E2P holds them, head to end.
+std::vector<std::vector<uint8_t>> SwitchAreaRecords(const std::vector<uint8_t>& e2p) {
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t at = 0x200; at < 0x620;) {
+    const size_t length = e2p[at] & 0x0F;
+    if (length == 0) break;
+    out.emplace_back(e2p.begin() + static_cast<long>(at), e2p.begin() + static_cast<long>(at + length));
+    if (e2p[at] >> 4 == 1) break;  // end record
+    at += length;
+  }
+  return out;
+}
+
+// The records the VLAN page gives for: VLANs 4 (USB) and 6 (ZOLT1) valid,
+// ZOLT2 forwarding to 100BTX besides the own groups, port 4's PVID 0x123 with
+// tag insertion, 802.1Q on.
+std::vector<std::vector<uint8_t>> ExpectedVlanPageRecords() {
+  std::vector<std::vector<uint8_t>> out;
+  const uint8_t nibbles[4] = {0x1, 0x2, 0x6, 0x8};
+  for (int p = 1; p <= 4; ++p) {
+    const uint8_t reg = static_cast<uint8_t>(p * 16 + 0x11);
+    out.push_back({0x45, 0x06, reg, 0xE0, 0xFF});
+    out.push_back({0x55, 0x06, reg, static_cast<uint8_t>(nibbles[p - 1] << 1), 0x00});
+  }
+  std::vector<uint8_t> group = {0x6D, 0x01, 0x01, 0x00};
+  const std::vector<uint8_t> bytes = GroupBytes({{0x1, 1, 1, 4}, {}, {0x8, 1, 2, 6}});
+  group.insert(group.end(), bytes.begin(), bytes.end());
+  group.insert(group.end(), {0x00, 0x00});
+  out.push_back(group);
+  for (int p : {4, 3, 2, 1}) {
+    const uint8_t base = static_cast<uint8_t>(p * 16);
+    out.push_back({0x35, 0x06, static_cast<uint8_t>(base + 0x14), static_cast<uint8_t>(p == 4 ? 0x23 : 0x01), 0x00});
+    out.push_back({0x55, 0x06, static_cast<uint8_t>(base + 0x13), static_cast<uint8_t>(p == 4 ? 0x01 : 0x00), 0x00});
+    out.push_back({0x55, 0x06, static_cast<uint8_t>(base + 0x10), static_cast<uint8_t>(p == 4 ? 0x04 : 0x00), 0x00});
+    out.push_back({0x55, 0x06, static_cast<uint8_t>(base + 0x12), 0x00, 0x00});
+  }
+  out.push_back({0x55, 0x06, 0x05, 0x80, 0x00});
+  return out;
+}
+
+class VlanStoreTest : public VlanPageTest {
+ protected:
+  // The settings of ExpectedVlanPageRecords, made on the tabs; the Port
+  // Based VLAN tab is left unread, so the store reads it first.
+  void MakeSettings() {
+    Connect();
+    VlanHandlingOn();
+    for (int p = 0; p < 4; ++p) box->Switch().SetRegister(0x06, static_cast<uint8_t>(0x21 + p * 16), 2 << p);
+    box->Switch().SetRegister(0x06, 0x41, 0x0C);  // ZOLT2 also to 100BTX
+    ShowVlanPageWith(page->vlanTab);
+    VlanTab* tab = page->vlanTab;
+    wxGrid* grid = tab->vlanGrid;
+    Type(grid, 0, kVlanColVid, "4");
+    Type(grid, 0, kVlanColFid, "1");
+    LeftClick(grid, 0, kVlanColValid);
+    LeftClick(grid, 0, kVlanColUsb);
+    Type(grid, 1, kVlanColVid, "6");
+    Type(grid, 1, kVlanColFid, "2");
+    LeftClick(grid, 1, kVlanColValid);
+    LeftClick(grid, 1, kVlanColZolt1);
+    Type(tab->portGrid, 0, kPortColPvid, "0x123");
+    LeftClick(tab->portGrid, 0, kPortColInsertTag);
+    ASSERT_TRUE(page->portBasedVlanTab->needsRefresh);
+  }
+};
+
+TEST_F(VlanStoreTest, TheStoreTakesTheVlanPagesRecordsInPageOrder) {
+  MakeSettings();
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.empty());
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
+  const std::vector<std::vector<uint8_t>> want = ExpectedVlanPageRecords();
+  // The page's records stand together, after the Port Config page's (which
+  // end with the 100BaseTX records of register 0x3C) and before the Sniffing
+  // page's.
+  auto first = std::search(records.begin(), records.end(), want.begin(), want.end());
+  ASSERT_NE(first, records.end());
+  ASSERT_NE(first, records.begin());
+  EXPECT_EQ((*(first - 1))[2], 0x3C);
+  const auto after = first + static_cast<long>(want.size());
+  ASSERT_NE(after, records.end());
+  EXPECT_TRUE(records.back()[0] == 0x13);  // the end record
+  for (auto it = after; it + 1 != records.end(); ++it) {
+    // Sniffing records: registers p * 16 + 0x11 (and 0xDF), all OR or AND records.
+    EXPECT_TRUE((*it)[0] == 0x55 || (*it)[0] == 0x45);
+  }
+}
+
+TEST_F(VlanStoreTest, AfterAResetTheBoxHoldsWhatWasStored) {
+  MakeSettings();
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.empty());
+
+  // The box drifts away, then restarts and applies its stored settings.
+  emu::SwitchModel& sw = box->Switch();
+  sw.SetVlanGroup(1, std::vector<uint8_t>(7, 0));
+  sw.SetRegister(0x06, 0x54, 0x01);
+  sw.SetRegister(0x06, 0x41, 0x1E);
+  box->PressReset();
+  page->Invalidate();  // as after a connect: the visible tab reads at once
+  Pump();
+
+  VlanTab* tab = page->vlanTab;
+  EXPECT_TRUE(tab->vlanEnableCheckBox->IsChecked());
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(0, kVlanColUsb), "1");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(1, kVlanColVid), "   6");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(1, kVlanColZolt1), "1");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(2, kVlanColVid), "");
+  EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColPvid), "291");
+  EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColInsertTag), "1");
+  SelectTab(page->portBasedVlanTab);
+  EXPECT_EQ(page->portBasedVlanTab->ComposeMask(), 0x8621);
+}
 
 TEST_F(VlanPageTest, Screenshots) {
   if (!std::getenv("ZQ_SCREENSHOT_DIR")) GTEST_SKIP() << "set ZQ_SCREENSHOT_DIR to take them";
