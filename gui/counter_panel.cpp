@@ -32,13 +32,15 @@ constexpr GroupText kGroups[CounterPanel::kGroupCount] = {
     {"USB", "USB MIB counter", "Click to refresh USB MIB counter"},
 };
 
-// The widths the page was drawn with (190-pixel lists, columns of 120 and
-// 50 pixels) did not hold the longer names and counts; the columns take the
-// width of their widest text where that is more.
+// The page was drawn with 190-pixel lists (columns of 120 and 50 pixels) 25
+// pixels apart; in this toolkit's font the longest names and counts need
+// more. The columns take the width of their widest text, and the groups share
+// what room is left, at least kMinGroupGap pixels apart.
 constexpr int kListHeight = 445;
 constexpr int kNameWidth = 120;
 constexpr int kValueWidth = 50;
-constexpr int kGroupGap = 25;
+constexpr int kMinGroupGap = 5;
+constexpr int kListFrame = 4;  // the list's own border, both sides
 
 MibCounterEntry* TableOf(int group) { return portMibTables[CounterPanel::kGroupPorts[group] - 1]; }
 
@@ -51,12 +53,15 @@ CounterPanel::CounterPanel(wxWindow* parent) : controls::ZOLTControlFrame(parent
   for (const MibCounterEntry* e = portMibTables[0]; e->name; ++e) counterNames.Add(e->name);
   valueTexts.Add(wxString::Format("%i", 0), counterNames.size());
 
-  int nameWidth = std::max(kNameWidth, GetTextExtent("Counters").GetWidth());
+  const int padding = GetCharWidth();  // left and right of a column's text
+  int nameWidth = GetTextExtent("Counters").GetWidth();
   for (const wxString& name : counterNames) nameWidth = std::max(nameWidth, GetTextExtent(name).GetWidth());
-  const int valueWidth = std::max({kValueWidth, GetTextExtent("1073741823").GetWidth(),
-                                   GetTextExtent("overrun").GetWidth(), GetTextExtent("Value").GetWidth()});
-  const int padding = 2 * GetCharWidth();
-  const int listWidth = nameWidth + valueWidth + 2 * padding + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 6;
+  nameWidth = std::max(kNameWidth, nameWidth + padding);
+  const int valueWidth = std::max(kValueWidth, std::max({GetTextExtent("1073741823").GetWidth(),
+                                                         GetTextExtent("overrun").GetWidth(),
+                                                         GetTextExtent("invalid").GetWidth(),
+                                                         GetTextExtent("Value").GetWidth()}) + padding);
+  const int listWidth = nameWidth + valueWidth + kListFrame;
 
   auto* pageBox = new wxStaticBox(this, wxID_ANY, "MIB Counter", wxDefaultPosition, wxDefaultSize, 0, "groupBox");
   auto* pageSizer = new wxStaticBoxSizer(pageBox, wxHORIZONTAL);
@@ -65,8 +70,8 @@ CounterPanel::CounterPanel(wxWindow* parent) : controls::ZOLTControlFrame(parent
     auto* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(listWidth, kListHeight),
                                 wxLC_REPORT | wxLC_HRULES, wxDefaultValidator, "listCtrl");
     list->SetToolTip(kGroups[g].listTip);
-    list->AppendColumn("Counters", wxLIST_FORMAT_LEFT, nameWidth + padding);
-    list->AppendColumn("Value", wxLIST_FORMAT_LEFT, valueWidth + padding);
+    list->AppendColumn("Counters", wxLIST_FORMAT_LEFT, nameWidth);
+    list->AppendColumn("Value", wxLIST_FORMAT_LEFT, valueWidth);
     for (size_t i = 0; i < counterNames.size(); ++i) {
       const long row = list->InsertItem(static_cast<long>(i), counterNames[i]);
       list->SetItem(row, 1, valueTexts[i]);
@@ -82,10 +87,17 @@ CounterPanel::CounterPanel(wxWindow* parent) : controls::ZOLTControlFrame(parent
     groupSizer->AddSpacer(20);
     groupSizer->Add(button, 0, wxLEFT, 65);
     groupSizer->AddSpacer(10);
-    pageSizer->Add(groupSizer, 0, wxLEFT | (g == kGroupCount - 1 ? wxRIGHT : 0), kGroupGap);
+    // Equal gaps before each group and after the last: 25 pixels or more
+    // where the page has the room, down to kMinGroupGap where it has not.
+    pageSizer->AddSpacer(kMinGroupGap);
+    pageSizer->AddStretchSpacer(1);
+    pageSizer->Add(groupSizer);
   }
+  pageSizer->AddSpacer(kMinGroupGap);
+  pageSizer->AddStretchSpacer(1);
+  // The group box spans the page, so that the gaps share its width.
   auto* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(pageSizer, 0, wxALL, 5);
+  top->Add(pageSizer, 0, wxEXPAND | wxALL, 5);
   SetSizer(top);
 
   Bind(wxEVT_BUTTON, &CounterPanel::OnRefreshPort4, this, kFirstButtonId + kZolt1Group);

@@ -35,7 +35,8 @@ const wxColour kTextBlue(0, 0, 255);
 // text needs it.
 constexpr int kMinColumnWidths[DynamicMacTab::kColumnCount] = {50, 40, 120};
 const char* const kColumnLabels[DynamicMacTab::kColumnCount] = {"Port", "FID", "MAC Address"};
-const char* const kWidestTexts[DynamicMacTab::kColumnCount] = {" Reserved ", " FID ", " 00:00:00:00:00:00 "};
+// Upper-case hexadecimal: "D" is among the widest digits.
+const char* const kWidestTexts[DynamicMacTab::kColumnCount] = {" Reserved ", " FID ", "  DD:DD:DD:DD:DD:DD  "};
 
 }  // namespace
 
@@ -50,6 +51,11 @@ DynamicMacTab::DynamicMacTab(wxWindow* parent) : controls::ZOLTControlFrame(pare
   grid->EnableEditing(false);
   grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
   grid->SetDefaultCellTextColour(kTextBlue);
+  // Row numbers up to the table's 1024 entries, in the labels' bold font.
+  const wxFont bold = grid->GetLabelFont();
+  int labelWidth = 0;
+  GetTextExtent(" 1024 ", &labelWidth, nullptr, nullptr, nullptr, &bold);
+  grid->SetRowLabelSize(labelWidth + 2 * GetCharWidth());
   int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
   for (int col = 0; col < kColumnCount; ++col) {
     grid->SetColLabelValue(col, kColumnLabels[col]);

@@ -2,7 +2,6 @@
 
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
-#include <wx/menu.h>
 #include <wx/progdlg.h>
 #include <wx/settings.h>
 #include <wx/sizer.h>
@@ -17,6 +16,7 @@
 
 #include "device/switchlib/debug.h"
 #include "gui/mac_text.h"
+#include "gui/table_grid.h"
 
 namespace qelgui {
 
@@ -50,8 +50,8 @@ const char* const kColumnLabels[StaticMacTab::kColumnCount] = {
     "MAC Address"};
 constexpr size_t kMacTextLength = 17;
 
-wxString Flag(uint8_t set) { return set ? "1" : ""; }
-uint8_t IsSet(const wxString& cell) { return cell == "1" ? 1 : 0; }
+wxString Flag(uint8_t set) { return set ? tablegrid::kChecked : ""; }
+uint8_t IsSet(const wxString& cell) { return cell == tablegrid::kChecked ? 1 : 0; }
 
 }  // namespace
 
@@ -84,19 +84,16 @@ StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent
   grid->SetColMinimalAcceptableWidth(0);
   for (int col = 0; col < kColumnCount; ++col) {
     if (!IsCheckColumn(col)) continue;
-    // The tab toggles and writes the check cells itself; the grid's own bool
-    // editor would toggle them without a write.
-    auto* attr = new wxGridCellAttr;
-    attr->SetRenderer(new wxGridCellBoolRenderer);
-    attr->SetEditor(new wxGridCellBoolEditor);
-    attr->SetReadOnly();
-    grid->SetColAttr(col, attr);
+    // The tab toggles and writes the check cells itself.
+    tablegrid::SetCheckColumn(grid, col);
     grid->AutoSizeColLabelSize(col);
   }
-  const int macWidth = GetTextExtent(" 00:00:00:00:00:00 ").GetWidth();
+  // The addresses show in upper case; "D" is among the widest digits.
+  const int macWidth = std::max(tablegrid::TextWidth(this, " 00:00:00:00:00:00 "),
+                                tablegrid::TextWidth(this, "  DD:DD:DD:DD:DD:DD  "));
   grid->SetColSize(kMacColumn, macWidth);
   grid->SetColMinimalWidth(kMacColumn, macWidth);
-  grid->SetColSize(kFidColumn, GetTextExtent(" FID ").GetWidth());
+  grid->SetColSize(kFidColumn, tablegrid::TextWidth(this, " FID "));
   for (int col : {kUseFidColumn, kStOverrideColumn}) {
     grid->SetColSize(col, 0);
     grid->DisableColResize(col);
@@ -197,6 +194,8 @@ void StaticMacTab::RefreshAllRegisters() {
   // start a second refresh inside this one.
   if (!needsRefresh || refreshing_) return;
   refreshing_ = true;
+  // Unmarked before the reads: a connect handled meanwhile marks it again.
+  needsRefresh = false;
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
@@ -209,7 +208,6 @@ void StaticMacTab::RefreshAllRegisters() {
     }
     progress.Update(kRowCount);
   }
-  needsRefresh = false;
   refreshing_ = false;
 }
 
@@ -264,37 +262,24 @@ void StaticMacTab::OnGridCellLeftClick(wxGridEvent& event) {
     return;
   }
   const int row = event.GetRow();
-  grid->SetCellValue(row, col, grid->GetCellValue(row, col) == "1" ? "" : "1");
+  tablegrid::ToggleCheck(grid, row, col);
   WriteRow(row);
   ReportSettingsChanged();
   // Consumed: the grid neither moves its cursor nor opens an editor.
 }
 
-bool StaticMacTab::KeyGoesToGrid(int column, int keyCode) {
-  if (column != kFidColumn && column != kMacColumn) return false;
-  return keyCode != WXK_TAB && keyCode != WXK_LEFT && keyCode != WXK_RIGHT && keyCode != WXK_NUMPAD_LEFT &&
-         keyCode != WXK_NUMPAD_RIGHT && keyCode != WXK_NUMPAD_TAB;
-}
-
 void StaticMacTab::OnKeyDown(wxKeyEvent& event) {
-  if (!grid->HasFocus() || KeyGoesToGrid(grid->GetGridCursorCol(), event.GetKeyCode())) event.Skip();
+  tablegrid::FilterGridKey(event, {{grid, {kFidColumn, kMacColumn}}});
 }
 
 void StaticMacTab::OnGridCellRightClick(wxGridEvent& event) {
-  if (event.GetId() == kGridId) {
-    // A right click does not move the cursor by itself.
-    grid->SetGridCursor(event.GetRow(), event.GetCol());
-    ShowContextMenu(grid->ClientToScreen(event.GetPosition()));
-  }
+  if (event.GetId() == kGridId) ShowContextMenu(event.GetRow(), event.GetCol());
   event.Skip();
 }
 
-void StaticMacTab::ShowContextMenu(const wxPoint& position) {
-  wxMenu menu;
-  menu.Append(kMenuClearTable, "&Clear Table");
-  menu.AppendSeparator();
-  menu.Append(kMenuCancel, "C&ancel");
-  PopupMenu(&menu, ScreenToClient(position));
+void StaticMacTab::ShowContextMenu(int row, int col) {
+  tablegrid::ShowCellMenu(this, grid, row, col,
+                          {{kMenuClearTable, "&Clear Table"}, {wxID_SEPARATOR, ""}, {kMenuCancel, "C&ancel"}});
 }
 
 void StaticMacTab::OnMacTableClear(wxCommandEvent&) {

@@ -59,9 +59,6 @@ class StaticMacTab : public controls::ZOLTControlFrame {
   static void EntryToRow(const StaticMacEntry& entry, RowTexts* row);
   static void RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry);
   static void EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry);
-  // The key filter's rule: whether a key pressed with the grid cursor in
-  // this column goes on to the grid.
-  static bool KeyGoesToGrid(int column, int keyCode);
 
   // Reads the valid rows' records (after reading a tab still marked).
   void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
@@ -75,7 +72,9 @@ class StaticMacTab : public controls::ZOLTControlFrame {
   void OnGridCellLeftClick(wxGridEvent& event);
   void OnGridCellRightClick(wxGridEvent& event);
   void OnKeyDown(wxKeyEvent& event);
-  void ShowContextMenu(const wxPoint& position);
+  // Moves the grid cursor to the cell, then shows "Clear Table" and
+  // "Cancel" there.
+  void ShowContextMenu(int row, int col);
   void OnMacTableClear(wxCommandEvent& event);
 
   wxGrid* grid = nullptr;

@@ -5,6 +5,7 @@
 #include <wx/checkbox.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "gui/reg_controls.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
+#include "tests/gui/static_mac_fixture.h"
 
 namespace qelgui::testing {
 namespace {
@@ -172,7 +174,15 @@ TEST_F(PortConfigTest, ControlsHoldTheirPortsBindingsInPageOrder) {
   EXPECT_EQ(page->baseTxDuplexLabel->GetLabel(), "Duplex Mode:");
   EXPECT_EQ(page->baseTxFlowLabel->GetLabel(), "Flow Control:");
   EXPECT_EQ(page->baseTxSpeedLabel->GetLabel(), "Speed:");
-  EXPECT_EQ(page->zolt1FlowChoice->GetSize().GetWidth(), 100);
+  // 100 pixels, or as wide as the toolkit needs for the longest item.
+  for (ZOLTRegComboBox* choice : {page->zolt1FlowChoice, page->zolt1SpeedChoice, page->zolt2FlowChoice,
+                                  page->zolt2SpeedChoice, page->baseTxDuplexChoice, page->baseTxFlowChoice,
+                                  page->baseTxSpeedChoice}) {
+    int longest = 0;
+    for (unsigned n = 0; n < choice->GetCount(); ++n)
+      longest = std::max(longest, choice->GetTextExtent(choice->GetString(n)).GetWidth());
+    EXPECT_EQ(choice->GetSize().GetWidth(), std::max(100, choice->GetSizeFromTextSize(longest).GetWidth()));
+  }
 
   // Before the first read: nothing selected or shown, 100BaseTX usable.
   ExpectShown(page, Shown{"", "", "", "", "", "", false, "", "", "", "", "", ""});
@@ -181,6 +191,13 @@ TEST_F(PortConfigTest, ControlsHoldTheirPortsBindingsInPageOrder) {
   EXPECT_EQ(page->automotiveCheck->GetLabel(), "Automotive");
   EXPECT_FALSE(page->automotiveCheck->IsShown());
   EXPECT_EQ(page->FindControl(page->automotiveCheck->GetId()), nullptr);
+}
+
+TEST_F(PortConfigTest, Screenshot) {
+  Connect();
+  box->Switch().SetRegister(kSw, 0x3C, 0x0080);  // auto-negotiation off: 100BaseTX usable
+  ReEnterPage();
+  SaveScreenshot(frame, "port_config_page");
 }
 
 TEST_F(PortConfigTest, ReadingShowsWhatTheBoxHolds) {

@@ -5,6 +5,7 @@
 #include <wx/html/htmlwin.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "gui/sniffing_panel.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
+#include "tests/gui/static_mac_fixture.h"
 
 namespace qelgui::testing {
 namespace {
@@ -131,6 +133,24 @@ TEST_F(SniffingTest, ChoicesHoldTheirPortsBindingsInPageOrder) {
   const wxString help = page->helpWindow->ToText();
   EXPECT_NE(help.Find("How to use Port Mirroring"), wxNOT_FOUND);
   EXPECT_NE(help.Find("Packets on this port will not be mirrored to the sniffer port."), wxNOT_FOUND);
+}
+
+TEST_F(SniffingTest, EveryChoiceShowsItsLongestItemWhole) {
+  Connect();
+  std::vector<ZOLTRegComboBox*> choices = {page->sniffPortChoice};
+  for (ZOLTRegComboBox* row : Rows()) choices.push_back(row);
+  for (ZOLTRegComboBox* choice : choices) {
+    int longest = 0;
+    for (unsigned n = 0; n < choice->GetCount(); ++n)
+      longest = std::max(longest, choice->GetTextExtent(choice->GetString(n)).GetWidth());
+    // No narrower than the page was drawn with; as wide as the toolkit needs.
+    EXPECT_GE(choice->GetSize().GetWidth(), 100);
+    EXPECT_GE(choice->GetSize().GetWidth(), choice->GetSizeFromTextSize(longest).GetWidth());
+  }
+  Choose(page->sniffPortChoice, kBaseTx);
+  Choose(page->zolt1MirrorChoice, kTxRx);
+  TurnToPage(kSniffingPage);
+  SaveScreenshot(frame, "sniffing_page");
 }
 
 TEST_F(SniffingTest, TheSniffPortDecidesWhichRowsAreUsable) {

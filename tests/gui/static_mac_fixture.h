@@ -1,0 +1,124 @@
+// What the MAC table tab tests share: the tab hosted in a notebook of its own
+// beside an empty page (as the VLAN page holds it), the table requests as the
+// box receives them, and a screenshot helper.
+#pragma once
+
+#include <wx/aui/auibook.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/page_actions.h"
+
+namespace qelgui::testing {
+
+// Generic table requests (type F2): command, send length, answer length, data.
+inline Message TableRequest(uint8_t command, uint16_t answerLength, const std::vector<uint8_t>& data) {
+  Message m = {0xF2, command, static_cast<uint8_t>(data.size()), static_cast<uint8_t>(data.size() >> 8),
+               static_cast<uint8_t>(answerLength), static_cast<uint8_t>(answerLength >> 8)};
+  m.insert(m.end(), data.begin(), data.end());
+  return m;
+}
+// Static MAC entry read and write (table 0, 8-byte entries).
+inline Message SmacRead(uint8_t index) { return TableRequest(0x04, 9, {0x00, index, 0x00, 0x08}); }
+inline Message SmacWrite(uint8_t index, const std::array<uint8_t, 8>& entry) {
+  std::vector<uint8_t> data = {0x00, index, 0x00, 0x08};
+  data.insert(data.end(), entry.begin(), entry.end());
+  data.push_back(0x00);
+  return TableRequest(0x05, 1, data);
+}
+// Dynamic MAC entry read (command 2) and MIB counter read (command 1).
+inline Message DmacRead(uint16_t index) {
+  return TableRequest(0x02, 9, {static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)});
+}
+inline Message MibRead(uint8_t port, uint16_t id) {
+  return TableRequest(0x01, 4, {port, static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)});
+}
+
+// A fault that leaves the generic table request unanswered when its data,
+// from offset on, begins with data.
+inline emu::Fault DropTableRequest(uint8_t command, size_t offset, std::vector<uint8_t> data, int times = 1) {
+  emu::Fault fault;
+  fault.kind = emu::Fault::Drop;
+  fault.type = 0xF2;
+  fault.command = command;
+  fault.times = times;
+  fault.dataOffset = offset;
+  fault.data = std::move(data);
+  return fault;
+}
+// Offset of the request data behind the two length fields.
+constexpr size_t kTableDataOffset = 4;
+
+// Saves what the window shows on screen as a PNG when ZQ_SCREENSHOT_DIR names
+// a folder (the tests do not need it).
+inline void SaveScreenshot(wxWindow* window, const std::string& name) {
+  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  window->Refresh();
+  window->Update();
+  // Let the display draw what has changed.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < end) Pump();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  const wxRect rect = window->GetScreenRect();
+  wxBitmap bitmap(rect.GetWidth(), rect.GetHeight());
+  wxMemoryDC memory(bitmap);
+  wxScreenDC screen;
+  memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
+  memory.SelectObject(wxNullBitmap);
+  bitmap.SaveFile(std::string(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+}
+
+// A window with a notebook whose first page is empty and whose second page is
+// a tab of type Tab, shown or not as the user turns pages; menu events that
+// reach the window are recorded.
+template <typename Tab>
+class TabHost {
+ public:
+  TabHost() {
+    frame = new wxFrame(nullptr, wxID_ANY, "tab host", wxDefaultPosition, wxSize(1100, 700));
+    book = new wxAuiNotebook(frame, wxID_ANY);
+    blank = new wxPanel(book);
+    tab = new Tab(book);
+    book->AddPage(blank, "blank", true);
+    book->AddPage(tab, "tab", false);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(book, 1, wxEXPAND);
+    frame->SetSizer(sizer);
+    frame->Bind(wxEVT_MENU, [this](wxCommandEvent& event) { menuEventsPassedOn.push_back(event.GetId()); });
+    frame->Show();
+    Pump();
+  }
+  ~TabHost() {
+    frame->Destroy();
+    Pump();
+  }
+  void ShowTab() {
+    book->SetSelection(1);
+    Pump();
+  }
+  void ShowBlank() {
+    book->SetSelection(0);
+    Pump();
+  }
+
+  wxFrame* frame;
+  wxAuiNotebook* book;
+  wxPanel* blank;
+  Tab* tab;
+  std::vector<int> menuEventsPassedOn;
+};
+
+}  // namespace qelgui::testing
