@@ -103,7 +103,9 @@ void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) {
 void ZOLTDevice::WriteByte(uint8_t byte) { WriteFrame(&byte, 1); }
 
 void ZOLTDevice::WriteFrame(const uint8_t* bytes, size_t count) {
-  GetInstance().Write(bytes, static_cast<uint32_t>(count));
+  ZOLTDevice& device = GetInstance();
+  if (!device.NormalLinkOpen()) return;  // never into the boot loader dialogue
+  device.Write(bytes, static_cast<uint32_t>(count));
 }
 
 void ZOLTDevice::ReceiveLoop() {

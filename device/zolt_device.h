@@ -60,6 +60,14 @@ class ZOLTDevice : public q7t::Q7tDevice {
   DeviceEntry GetDeviceEntry() const;
 
   DeviceState GetState() const { return state_.load(); }
+  // Whether frames may go out: the normal link is open (connecting,
+  // connected, or open with a refused firmware). While the boot loader link
+  // is open the frame writer drops every frame, so that no request lands
+  // between the record lines.
+  bool NormalLinkOpen() const {
+    const DeviceState s = state_.load();
+    return s == kStateConnecting || s == kStateConnected || s == kStateWrongFirmware;
+  }
   void SetState(DeviceState state) { state_.store(state); }  // the flashing thread: 1 -> 2
   FirmwareVersion GetFirmwareVersion() const;
   BuildDate GetBuildDate() const;

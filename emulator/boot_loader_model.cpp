@@ -1,5 +1,6 @@
 #include "emulator/boot_loader_model.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qelgui::emu {
@@ -31,7 +32,7 @@ void BootLoaderModel::Start() {
   base_ = 0;
 }
 
-bool BootLoaderModel::Feed(uint8_t byte, std::string& out) {
+bool BootLoaderModel::Feed(uint8_t byte, std::string& out, std::string& later) {
   if (byte == kXon || byte == kXoff || byte == '\r') return false;
   if (byte != '\n') {
     if (line_.size() < kMaxLine) {
@@ -43,34 +44,71 @@ bool BootLoaderModel::Feed(uint8_t byte, std::string& out) {
   }
   std::string line;
   line.swap(line_);
+  if (faults_.silent) return false;
   if (lineTooLong_) {
     lineTooLong_ = false;
-    if (programming_) out += "-";
+    if (programming_) {
+      ++recordLines_;
+      out += "-";
+    }
     return false;
   }
-  return Line(line, out);
+  return Line(line, out, later);
 }
 
-bool BootLoaderModel::Line(const std::string& line, std::string& out) {
+bool BootLoaderModel::Line(const std::string& line, std::string& out, std::string& later) {
   if (line.empty()) return false;
   if (IsProbe(line)) {
-    out += ident_ + "\r\n";
+    out += (faults_.banner.empty() ? ident_ : faults_.banner) + "\r\n";
     return false;
   }
   if (line[0] == ':') {
-    out += programming_ && Record(line) ? "*" : "-";
+    const int n = programming_ ? recordLines_++ : -1;
+    if (n >= 0 && n == faults_.silentRecord) return false;
+    const bool accepted = programming_ && Record(line) && n != faults_.refuseRecord;
+    out += accepted ? "*" : "-";
+    // The end record: the boot loader checks what it wrote and complains
+    // only after its acceptance has gone out.
+    if (accepted && faults_.refuseAfterEnd && line.compare(7, 2, "01") == 0) later += "-";
     return false;
   }
-  if (xoffBeforeAck_) out.push_back(static_cast<char>(kXoff));
-  out += line + "+";
   if (line == "pf") {
+    // Erasing takes a while: the boot loader holds the host off first.
+    out.push_back(static_cast<char>(kXoff));
+    if (faults_.refuseProgramming) {
+      out += "pf-";
+      return false;
+    }
+    out += "pf+";
     programming_ = true;
     base_ = 0;
     records_ = 0;
+    recordLines_ = 0;
     image_.clear();
-  } else if (line == "g") {
+    return false;
+  }
+  if (xoffBeforeAck_) out.push_back(static_cast<char>(kXoff));
+  if (line == "g") {
+    if (faults_.refuseStart) {
+      out += "g-";
+      return false;
+    }
+    out += "g+";
     programming_ = false;
     return true;
+  }
+  out += line + "+";
+  return false;
+}
+
+bool BootLoaderModel::FindFirmwareVersion(const std::vector<uint8_t>& image, uint8_t version[4]) {
+  static const uint8_t kTag[4] = {'Z', 'Q', 'F', 'W'};
+  for (size_t i = 0; i + 8 <= image.size(); ++i) {
+    if (std::equal(kTag, kTag + 4, image.begin() + static_cast<std::ptrdiff_t>(i))) {
+      std::copy(image.begin() + static_cast<std::ptrdiff_t>(i) + 4, image.begin() + static_cast<std::ptrdiff_t>(i) + 8,
+                version);
+      return true;
+    }
   }
   return false;
 }

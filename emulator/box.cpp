@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "emulator/wire.h"
+#include "platform/clock.h"
 
 namespace qelgui::emu {
 namespace {
@@ -107,6 +108,10 @@ platform::FtStatus BoxImpl::Read(HandleObject* h, uint8_t* buffer, uint32_t coun
     std::copy(rx_.begin(), rx_.begin() + n, buffer);
     rx_.erase(rx_.begin(), rx_.begin() + n);
     *read = n;
+    if (!laterToHost_.empty() && rx_.empty()) {
+      Emit(std::vector<uint8_t>(laterToHost_.begin(), laterToHost_.end()), SteadyClock::now());
+      laterToHost_.clear();
+    }
     return platform::kFtOk;
   });
 }
@@ -172,18 +177,20 @@ platform::FtStatus BoxImpl::SetEventNotification(HandleObject* h, uint32_t mask,
 
 platform::FtStatus BoxImpl::SetBitMode(HandleObject* h, uint8_t pins, uint8_t mode) {
   return WithOpen(h, [&] {
+    if (mode == platform::kFtBitModeCbus && bootLoader_.Faults().cbusWriteFails) return platform::kFtIoError;
     host_.bitMode = mode;
     if (mode != platform::kFtBitModeCbus) return platform::kFtOk;
     const uint8_t old = cbus_;
     cbus_ = pins;
-    const TimePoint now = SteadyClock::now();
+    // The pulse is timed on the host's clock (a test's clock may stand in).
+    const uint32_t nowMs = platform::TickMs();
     if ((old & 1) != 0 && (pins & 1) == 0) {
       // CBUS0 drives the micro-controller's reset line (active low).
-      cbusLowSince_ = now;
+      cbusLowSinceMs_ = nowMs;
       if (mcu_ != Mcu::Held) heldFrom_ = mcu_;
       mcu_ = Mcu::Held;
     } else if ((old & 1) == 0 && (pins & 1) != 0 && mcu_ == Mcu::Held) {
-      if (now - cbusLowSince_ >= kResetHold) {
+      if (nowMs - cbusLowSinceMs_ >= static_cast<uint32_t>(kResetHold.count())) {
         StartMcu(true);
       } else {
         mcu_ = heldFrom_;  // too short for a reset: it runs on where it was
@@ -330,7 +337,7 @@ void BoxImpl::FeedByte(uint8_t byte, TimePoint at) {
   if (mcu_ == Mcu::BootLoader) {
     if (silent_) return;
     std::string out;
-    const bool startFirmware = bootLoader_.Feed(byte, out);
+    const bool startFirmware = bootLoader_.Feed(byte, out, laterToHost_);
     if (!out.empty()) Emit(std::vector<uint8_t>(out.begin(), out.end()), at);
     if (startFirmware) StartFirmware();
   }
@@ -429,8 +436,9 @@ void BoxImpl::StartMcu(bool counted) {
   ++traceSession_;
   receiver_.Reset();
   bootLoader_.Start();
+  laterToHost_.clear();
   firmware_.tracing = false;
-  if (bootFlag_) {
+  if ((bootFlag_ && !bootLoader_.Faults().ignoreBootFlag) || resetButtonHeld_) {
     mcu_ = Mcu::BootLoader;
   } else {
     StartFirmware();
@@ -440,6 +448,18 @@ void BoxImpl::StartMcu(bool counted) {
 void BoxImpl::StartFirmware() {
   ++mcuEpoch_;
   receiver_.Reset();
+  const BootFaults& faults = bootLoader_.Faults();
+  if (mcu_ == Mcu::BootLoader && faults.noFirmwareAfterStart) {
+    mcu_ = Mcu::Off;  // nothing runs until the next reset
+    return;
+  }
+  // The firmware reports the version its image carries.
+  uint8_t version[4];
+  if (mcu_ == Mcu::BootLoader && faults.versionAfterStart) {
+    firmware_.SetFirmwareVersion(faults.startVersion);
+  } else if (BootLoaderModel::FindFirmwareVersion(bootLoader_.Image(), version)) {
+    firmware_.SetFirmwareVersion(version);
+  }
   firmware_.Start();
   mcu_ = Mcu::Firmware;
 }
@@ -622,6 +642,18 @@ void BoxImpl::SetBootFlag(bool set) {
 void BoxImpl::PressReset() {
   std::lock_guard<std::mutex> lock(lock_);
   if (plugged_ && mcu_ != Mcu::Held) StartMcu(true);  // CBUS0 low keeps it in reset anyway
+}
+
+void BoxImpl::HoldResetButton(bool held) {
+  std::lock_guard<std::mutex> lock(lock_);
+  const bool pushed = held && !resetButtonHeld_;
+  resetButtonHeld_ = held;
+  if (pushed && plugged_ && mcu_ != Mcu::Held) StartMcu(true);
+}
+
+void BoxImpl::SetBootFaults(const BootFaults& faults) {
+  std::lock_guard<std::mutex> lock(lock_);
+  bootLoader_.SetFaults(faults);
 }
 
 std::vector<uint8_t> BoxImpl::FlashedImage() const {

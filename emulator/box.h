@@ -95,6 +95,8 @@ class BoxImpl final : public Box {
   bool WakeLine() const override;
   void SetBootFlag(bool set) override;
   void PressReset() override;
+  void HoldResetButton(bool held) override;
+  void SetBootFaults(const BootFaults& faults) override;
   std::vector<uint8_t> FlashedImage() const override;
   int FlashedRecordCount() const override;
   bool Programming() const override;
@@ -143,7 +145,7 @@ class BoxImpl final : public Box {
   HandleObject* open_ = nullptr;  // the handle the converter is open with
   HostSettings host_;
   uint8_t cbus_ = 0xFF;
-  TimePoint cbusLowSince_{};
+  uint32_t cbusLowSinceMs_ = 0;     // the host's millisecond tick when CBUS0 went low
   std::deque<uint8_t> rx_;          // bytes the host can read now
   std::deque<InFlight> inFlight_;   // bytes still on the wire to the host
   TimePoint toHostFree_{};          // when the line to the host is free again
@@ -155,6 +157,8 @@ class BoxImpl final : public Box {
   uint64_t mcuEpoch_ = 0;    // counts starts; delayed answers of an earlier run are dropped
   int resetCount_ = 0;
   bool bootFlag_ = false;
+  bool resetButtonHeld_ = false;
+  std::string laterToHost_;  // boot loader answers that go out after the host's next read
   std::vector<uint8_t> e2p_;  // persistent; also reached lock-free through E2p()
   SwitchModel switch_;
   FirmwareModel firmware_;

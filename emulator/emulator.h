@@ -99,6 +99,23 @@ struct Fault {
   size_t dataOffset = 0;
 };
 
+// Faults of the boot loader and of the box's start (Box::SetBootFaults).
+// Record lines count from 0, the first line after "pf".
+struct BootFaults {
+  bool silent = false;             // the boot loader answers nothing
+  std::string banner;              // not empty: the probe is answered with this instead
+  bool refuseProgramming = false;  // "pf" is answered "pf-"
+  int refuseRecord = -1;           // this record line is answered '-'
+  int silentRecord = -1;           // this record line gets no answer
+  bool refuseAfterEnd = false;     // the end record gets '*', then '-' after the host's next read
+  bool refuseStart = false;        // "g" is answered "g-"
+  bool noFirmwareAfterStart = false;  // "g+", but no firmware runs (silent until reset)
+  bool versionAfterStart = false;  // the started firmware reports `startVersion`
+  uint8_t startVersion[4] = {};
+  bool cbusWriteFails = false;     // CBUS bit-mode writes fail
+  bool ignoreBootFlag = false;     // the boot loader starts only with the reset button held
+};
+
 struct LoggedMessage {
   std::vector<uint8_t> bytes;  // type, command, data
 };
@@ -160,11 +177,16 @@ class Box {
   virtual void SetBootFlag(bool set) = 0;
   // The reset button: the micro-controller restarts at once.
   virtual void PressReset() = 0;
+  // Pushing and holding the reset button: the micro-controller restarts at
+  // once, and every start while it is held runs the boot loader.
+  virtual void HoldResetButton(bool held) = 0;
+  virtual void SetBootFaults(const BootFaults& faults) = 0;
 
   // Boot loader side: the program memory that accepted record lines wrote
   // (0xFF where nothing was written; as long as the highest address written
   // plus one), the number of accepted record lines since "pf", and whether
-  // "pf" has started programming.
+  // "pf" has started programming. A started firmware reports the version
+  // that the program memory carries after the tag "ZQFW", if any.
   virtual std::vector<uint8_t> FlashedImage() const = 0;
   virtual int FlashedRecordCount() const = 0;
   virtual bool Programming() const = 0;

@@ -9,10 +9,12 @@
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <wx/utils.h>
 
 #include "gui/app_context.h"
 #include "gui/bitmap_cache.h"
 #include "device/switchlib/commands.h"
+#include "device/update_guard.h"
 #include "device/zolt_device.h"
 #include "gui/can_settings_panel.h"
 #include "gui/control_frame.h"
@@ -44,6 +46,8 @@ MainFrame::MainFrame(const wxString& title)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame") {}
 
 MainFrame::~MainFrame() {
+  // A running firmware update posts to this window until its end.
+  while (zolt::FirmwareUpdateGuard::Running()) wxMilliSleep(10);
   if (AppContext::mainFrame == this) AppContext::mainFrame = nullptr;
   DeviceWatcher::ClearTarget(this);
   auto& device = zolt::ZOLTDevice::GetInstance();

@@ -141,12 +141,16 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   void ResetDevice(wxCommandEvent& event);
   void OnClose(wxCloseEvent& event);
   bool ConfirmQuitWithoutStore();
+  bool RefuseCloseDuringUpdate();
   // The CAN trace window at shut-down (main_frame_can.cpp).
   void DestroyCanTraceWindow();
 };
 
 // The texts the window shows for the link.
 wxString WrongFirmwareMessage();
+// Shown when the window is to close while a firmware update runs.
+constexpr const char* kUpdateRunningMessage =
+    "A firmware update is running. Please wait until it has ended before closing the program.";
 
 // The About box's fields (main_frame_file.cpp).
 wxAboutDialogInfo AboutInfo();

@@ -2,7 +2,9 @@
 // commands whose windows and actions are built in their own changes.
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
+#include <wx/utils.h>
 
+#include "device/update_guard.h"
 #include "device/zolt_device.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
@@ -14,16 +16,32 @@ bool MainFrame::ConfirmQuitWithoutStore() {
                         "Exclamation", wxYES_NO | wxNO_DEFAULT | wxICON_EXCLAMATION, nullptr) == wxYES;
 }
 
+// A firmware update uses the device object and the firmware page until its
+// end: the window is not closed under it.
+bool MainFrame::RefuseCloseDuringUpdate() {
+  if (!zolt::FirmwareUpdateGuard::Running()) return false;
+  ShowMessageBox(kUpdateRunningMessage, "Info", wxOK | wxICON_INFORMATION, this);
+  return true;
+}
+
 void MainFrame::OnExit(wxCommandEvent&) {
+  if (RefuseCloseDuringUpdate()) return;
   if (storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) return;
   Close(true);  // forced: the close handler asks nothing more
 }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+  if (event.CanVeto() && RefuseCloseDuringUpdate()) {
+    event.Veto();
+    return;
+  }
   if (event.CanVeto() && storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) {
     event.Veto();
     return;
   }
+  // A close that cannot be refused waits for the update's end; the update
+  // never waits for this thread.
+  while (zolt::FirmwareUpdateGuard::Running()) wxMilliSleep(10);
   DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both
   // before the windows go.

@@ -35,7 +35,7 @@ TEST_F(BootLoaderTest, ProbeCommandsRecordsAndStartOfTheFirmware) {
   host_.Write("xy\r\n");
   EXPECT_EQ(host_.ReadText("+"), "xy+");
   host_.Write("pf\r\n");
-  EXPECT_EQ(host_.ReadText("+"), "pf+");
+  EXPECT_EQ(host_.ReadText("+"), "\x13pf+");  // held off while erasing
   EXPECT_TRUE(box_->Programming());
 
   struct Line {
@@ -82,7 +82,7 @@ TEST_F(BootLoaderTest, ProbeAtTheFirmwareRateAndOverlongLinesGetNoAnswer) {
   EXPECT_EQ(host_.ReadText("", 100ms), "");
   ASSERT_EQ(Drv().SetBaudRate(host_.Handle(), 19200), platform::kFtOk);
   host_.Write("pf\r\n");
-  EXPECT_EQ(host_.ReadText("+"), "pf+");
+  EXPECT_EQ(host_.ReadText("+"), "\x13pf+");  // held off while erasing
   host_.Write(":" + std::string(2000, '0') + "\n");
   EXPECT_EQ(host_.ReadText("-"), "-");
   host_.Write("UUUUUU\r\n");

@@ -145,7 +145,7 @@ std::string hexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>
 const std::vector<std::string>& firmwareFixtureNames() {
   static const std::vector<std::string> names = {
       "full",   "small",         "top_of_memory", "version_out_of_range", "bad_checksum",
-      "type04", "address_40000", "missing_key"};
+      "type04", "address_40000", "missing_key",         "flashable"};
   return names;
 }
 
@@ -189,6 +189,19 @@ FirmwareFixture writeFirmwareFixture(const std::string& name, const std::string&
     program.segment(0x3000);
     program.data(0xFFFF, {0x01, 0x02});  // 0x3FFFF and 0x40000
     f.decodes = false;
+  } else if (name == "flashable") {
+    // 64 bytes without an all-zero line, the version tag at 0x20.
+    for (uint16_t address = 0; address < 0x40; address += 16) {
+      std::vector<uint8_t> bytes(16);
+      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x41 + address + i);
+      if (address == 0x20) bytes = {'Z', 'Q', 'F', 'W', 0, 0, 9, 70, 0xC3, 0x3C, 0x5A, 0xA5, 0x01, 0x80, 0x7F, 0xFE};
+      program.data(address, bytes);
+    }
+    program.end();
+    versions.firmware = "v0.0.9.70";
+    firmware = {0, 0, 9, 70};
+    data.clear();
+    lineEnd = "\n";
   } else if (name == "missing_key") {
     program = fullProgram();
     versions.withDate = false;

@@ -18,6 +18,11 @@
 //   "address_40000"        as "full", with a record reaching 0x40000: does not
 //                          decode
 //   "missing_key"          as "full", without BUILD_DATUM: does not load
+//   "flashable"            firmware v0.0.9.70, 64 bytes at 0 without an
+//                          all-zero line (so that a box's memory after the
+//                          flash equals the image), the tag "ZQFW" and the
+//                          version bytes 00 00 09 46 at 0x20 (the version
+//                          the emulated box's firmware then reports)
 #pragma once
 
 #include <cstdint>

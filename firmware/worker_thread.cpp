@@ -1,0 +1,80 @@
+#include "firmware/worker_thread.h"
+
+#include "platform/clock.h"
+
+namespace qelgui {
+
+bool WorkerThreadHandler::WorkerRunning() const {
+  std::lock_guard<std::mutex> guard(lock);
+  return worker != nullptr;
+}
+
+bool WorkerThreadHandler::RequestCancel() {
+  std::lock_guard<std::mutex> guard(lock);
+  if (worker == nullptr || !worker->cancelAllowed_) return false;
+  worker->cancelRequested_ = true;
+  worker->result_ = kWorkerStopped;
+  return true;
+}
+
+WorkerThread::WorkerThread(WorkerThreadHandler* handler, WorkerEventSink* eventSink)
+    : handler_(handler), eventSink_(eventSink) {}
+
+WorkerThread::~WorkerThread() {
+  {
+    std::lock_guard<std::mutex> guard(handler_->lock);
+    if (handler_->worker == this) handler_->worker = nullptr;
+  }
+  if (atDestruction_) atDestruction_();
+}
+
+int WorkerThread::Result() const {
+  std::lock_guard<std::mutex> guard(handler_->lock);
+  return result_;
+}
+
+bool WorkerThread::CloseCancel() {
+  std::lock_guard<std::mutex> guard(handler_->lock);
+  cancelAllowed_ = false;
+  return !cancelRequested_;
+}
+
+void WorkerThread::PostProgress() {
+  std::string text;
+  text.swap(status_);
+  if (eventSink_ != nullptr) eventSink_->PostProgress(eventId_, progress, text);
+}
+
+int WorkerThread::Entry() {
+  startTime = platform::TickMs();
+  progress = 0;
+  PostProgress();
+
+  // A cancel request wins over the result of the call that was running.
+  auto take = [this](int result) {
+    std::lock_guard<std::mutex> guard(handler_->lock);
+    if (!cancelRequested_) result_ = result;
+  };
+  auto goOn = [this] {
+    std::lock_guard<std::mutex> guard(handler_->lock);
+    return !cancelRequested_ && result_ == kWorkerGoOn;
+  };
+
+  take(Start());
+  while (goOn()) {
+    take(Step());
+    PostProgress();
+  }
+  if (eventSink_ != nullptr) eventSink_->PostDone(eventId_);
+
+  if (Finish() == kWorkerError) {
+    std::lock_guard<std::mutex> guard(handler_->lock);
+    result_ = kWorkerError;
+  }
+  platform::SleepMs(250);
+  const int result = Result();
+  if (eventSink_ != nullptr) eventSink_->PostResult(eventId_, result, result == kWorkerError ? error_ : std::string());
+  return 0;
+}
+
+}  // namespace qelgui

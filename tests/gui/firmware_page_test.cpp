@@ -1,0 +1,340 @@
+// The "Firmware Flash" page in the main window against the emulated box:
+// the file's values and their colours, refused files, a flash with its
+// progress dialog and messages, aborts, two boxes, a worker thread that
+// cannot be made, and the main window's close during an update.
+#include <gtest/gtest.h>
+#include <wx/progdlg.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <array>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "device/update_guard.h"
+#include "device/zolt_device.h"
+#include "firmware/flash_thread.h"
+#include "firmware/ui/flash_panel.h"
+#include "firmware/ui/worker_runner.h"
+#include "gui/device_events_wx.h"
+#include "tests/firmware/fixtures.h"
+#include "tests/gui/gui_fixture.h"
+
+namespace qelgui::testing {
+namespace {
+
+class FirmwarePageTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    FlashThread::ResetPollCountForTesting();
+    FlashPanel::SetFileChooserForTesting([this](const wxString& message, const wxString& wildcard) {
+      dialogMessage = message;
+      dialogWildcard = wildcard;
+      return chosen;
+    });
+  }
+  void TearDown() override {
+    FlashPanel::SetFileChooserForTesting(nullptr);
+    FlashPanel::SetProgressHookForTesting(nullptr);
+    FailWorkerThreadCreationForTesting(false);
+    GuiFixture::TearDown();
+  }
+
+  FlashPanel* Page() const { return dynamic_cast<FlashPanel*>(frame->firmwarePage); }
+
+  void Press(int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(Page());
+    Page()->GetEventHandler()->ProcessEvent(event);
+    Pump();
+  }
+
+  void Load(const std::string& path) {
+    chosen = wxString::FromUTF8(path.c_str());
+    Press(ID_LOAD_FILE);
+  }
+
+  // Presses "Flash" and waits for the update's end and its message.
+  void FlashAndWait() {
+    Press(ID_FLASH);
+    ASSERT_TRUE(PumpUntil([this] { return !Page()->WorkerRunning() && !zolt::FirmwareUpdateGuard::Running(); },
+                          std::chrono::seconds(60)));
+    Pump();
+  }
+
+  std::vector<wxString> Texts(wxStaticText* const (&labels)[4]) const {
+    std::vector<wxString> out;
+    for (wxStaticText* label : labels) out.push_back(label->GetLabel());
+    return out;
+  }
+  std::vector<std::string> Colours(wxStaticText* const (&labels)[4]) const {
+    std::vector<std::string> out;
+    for (wxStaticText* label : labels) {
+      const wxColour c = label->GetForegroundColour();
+      out.push_back(c == kFlashBlue ? "blue" : c == kFlashRed ? "red" : "other");
+    }
+    return out;
+  }
+
+  std::vector<wxString> MessageTexts() const {
+    std::vector<wxString> out;
+    for (const ShownMessage& m : messages) out.push_back(m.message);
+    return out;
+  }
+
+  // The pressing of the progress dialog's "Abort".
+  static void PressAbort(FlashPanel& page) {
+    wxCommandEvent event(wxEVT_BUTTON, wxID_CANCEL);
+    page.progressDialog->GetEventHandler()->ProcessEvent(event);
+  }
+
+  // Saves what the screen shows when the test run asks for screenshots
+  // (ZQ_SCREENSHOT_DIR names the folder).
+  static void Screenshot(const char* name) {
+    const char* folder = std::getenv("ZQ_SCREENSHOT_DIR");
+    if (folder == nullptr) return;
+    // The X server draws a little after the toolkit asked it to.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(400);
+    PumpUntil([until] { return std::chrono::steady_clock::now() > until; });
+    const std::string command = std::string("import -window root '") + folder + "/" + name + ".png'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot: " << command;
+  }
+
+  TempFolder folder;
+  wxString chosen;
+  wxString dialogMessage;
+  wxString dialogWildcard;
+};
+
+// Box values against the "flashable" file: system "ZOLT Quillon", boot
+// loader 01a02b, firmware 00.00.09.70, date 2014/05/21.
+TEST_F(FirmwarePageTest, FileValuesAreColouredAgainstTheBox) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  struct Row {
+    const char* name;
+    std::string system;
+    std::array<uint8_t, 4> bootloader;  // as the tool holds them (byte 0 first)
+    std::array<uint8_t, 4> firmware;
+    std::array<uint8_t, 4> date;
+    std::vector<std::string> colours;
+  };
+  const std::array<uint8_t, 4> boot = {'b', 2, 'a', 1};
+  const std::array<uint8_t, 4> date = {21, 5, 14, 20};
+  const std::vector<Row> rows = {
+      {"same values, name in other letter case", "zolt QUILLON", boot, {0, 0, 9, 70}, date,
+       {"blue", "blue", "blue", "blue"}},
+      {"older box", "ZOLT Quillon", boot, {0, 0, 9, 60}, {1, 1, 14, 20}, {"blue", "blue", "blue", "blue"}},
+      {"the first number weighs least", "ZOLT Quillon", boot, {7, 0, 9, 60}, date, {"blue", "blue", "blue", "blue"}},
+      {"newer box", "ZOLT Quillon", boot, {0, 0, 9, 71}, {22, 5, 14, 20}, {"blue", "blue", "red", "red"}},
+      {"other system, other boot loader, later century", "ZOLT Quillon X", {'b', 3, 'a', 1}, {0, 0, 9, 70},
+       {21, 5, 14, 21}, {"red", "red", "blue", "red"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    driver_ = &emu::EmulatedDriver::Install();
+    emu::BoxConfig config;
+    config.systemName = row.system;
+    // The emulated box's configuration holds these two the other way round.
+    std::copy(row.bootloader.rbegin(), row.bootloader.rend(), config.bootloaderVersion);
+    std::copy(row.firmware.begin(), row.firmware.end(), config.firmwareVersion);
+    std::copy(row.date.rbegin(), row.date.rend(), config.buildDate);
+    driver_->AddBox(config);
+    OpenMainWindow();
+    ASSERT_EQ(StatusText(2), "Connected");
+    EXPECT_EQ(Texts(Page()->currentValues)[0], wxString(row.system));
+    EXPECT_EQ(Colours(Page()->currentValues), (std::vector<std::string>{"blue", "blue", "blue", "blue"}));
+    Load(fixture.path);
+    EXPECT_EQ(Texts(Page()->fileValues),
+              (std::vector<wxString>{"ZOLT Quillon", "01a02b", "00.00.09.70", "2014/05/21"}));
+    EXPECT_EQ(Colours(Page()->fileValues), row.colours);
+    DestroyMainWindow();
+  }
+  EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FirmwarePageTest, RefusedFilesCancelledDialogAndFlashWithoutFile) {
+  driver_->AddBox({});
+  OpenMainWindow();
+  Press(ID_FLASH);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "Please select a Firmware File");
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_TRUE(messages[0].style & wxICON_INFORMATION);
+
+  Load(writeFirmwareFixture("flashable", folder.path()).path);
+  EXPECT_EQ(dialogMessage, "Open iff file");
+  EXPECT_NE(dialogWildcard.Find("*.iff"), wxNOT_FOUND);
+  EXPECT_NE(dialogWildcard.Find("*.IFF"), wxNOT_FOUND);
+  ASSERT_TRUE(Page()->firmwareFile().valid());
+
+  // Cancelled: the values go, the file stays loaded and shown.
+  const wxString loadedPath = Page()->pathText->GetValue();
+  Load("");
+  EXPECT_EQ(Texts(Page()->fileValues), (std::vector<wxString>{"", "", "", ""}));
+  EXPECT_TRUE(Page()->firmwareFile().valid());
+  EXPECT_EQ(Page()->pathText->GetValue(), loadedPath);
+
+  // A file that cannot be opened; a file that loads but does not decode; a
+  // file that does not load.
+  messages.clear();
+  const std::string missing = folder.path() + "/none.iff";
+  Load(missing);
+  EXPECT_TRUE(Page()->firmwareFile().valid()) << "the file loaded before stays";
+  for (const char* name : {"bad_checksum", "missing_key"}) {
+    const FirmwareFixture fixture = writeFirmwareFixture(name, folder.path());
+    Load(fixture.path);
+    EXPECT_FALSE(Page()->firmwareFile().valid()) << name;
+    EXPECT_EQ(Page()->pathText->GetValue(), wxString(fixture.path));
+  }
+  const std::vector<wxString> expected = {
+      "Cannot open file '" + missing + "'.",
+      "'" + folder.path() + "/bad_checksum.iff' is not a valid Corvanta Firmware File",
+      "'" + folder.path() + "/missing_key.iff' is not a valid Corvanta Firmware File"};
+  EXPECT_EQ(MessageTexts(), expected);
+  for (const ShownMessage& m : messages) EXPECT_EQ(m.caption, "Error");
+  EXPECT_EQ(Texts(Page()->fileValues), (std::vector<wxString>{"", "", "", ""}));
+  Press(ID_FLASH);
+  EXPECT_EQ(messages.back().message, "Please select a Firmware File");
+  EXPECT_FALSE(Page()->WorkerRunning());
+}
+
+// A full flash: the dialog stands until the result, the main window refuses
+// to close meanwhile, and the page then shows the box's new versions.
+TEST_F(FirmwarePageTest, FullFlash) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::Box& box = driver_->AddBox({});
+  OpenMainWindow();
+  TurnToPage(kFirmwarePage);
+  Load(fixture.path);
+  Pump();
+  Screenshot("firmware_page_before");
+
+  bool shot = false;
+  bool closeTried = false;
+  bool closeRefused = false;
+  std::vector<wxString> dialogMessages;
+  FlashPanel::SetProgressHookForTesting([&](FlashPanel& page) {
+    const wxString message = page.progressDialog->GetMessage();
+    if (dialogMessages.empty() || dialogMessages.back() != message) dialogMessages.push_back(message);
+    if (message == kStatusWriting && !shot) {
+      shot = true;
+      Screenshot("firmware_page_during");
+      closeTried = zolt::FirmwareUpdateGuard::Running();
+      if (closeTried) closeRefused = !frame->Close();
+    }
+  });
+  bool dialogAtConnected = false;
+  Page()->Bind(EVT_DEVICE_CONNECTED, [&](wxThreadEvent& event) {
+    dialogAtConnected = Page()->progressDialog != nullptr;
+    event.Skip();
+  });
+  FlashAndWait();
+  ASSERT_TRUE(frame);
+  Screenshot("firmware_page_after");
+
+  EXPECT_TRUE(closeTried);
+  EXPECT_TRUE(closeRefused);
+  EXPECT_TRUE(dialogAtConnected) << "the page stays busy until the result";
+  EXPECT_EQ(Page()->progressDialog, nullptr);
+  EXPECT_TRUE(frame->IsEnabled()) << "the windows are live again";
+  EXPECT_EQ(dialogMessages, (std::vector<wxString>{kStatusConnecting, kStatusWriting, kStatusResetting}));
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{kUpdateRunningMessage, "Device successfully flashed"}));
+  EXPECT_EQ(messages.back().caption, "Succeed");
+  EXPECT_EQ(box.FlashedImage(), fixture.image);
+  EXPECT_FALSE(box.BootFlag());
+  EXPECT_EQ(StatusText(1), "Firmware Version: 00.00.09.70");
+  EXPECT_EQ(Texts(Page()->currentValues)[2], "00.00.09.70");
+  // The new firmware is the file's; boot loader and date stay the box's own.
+  EXPECT_EQ(Colours(Page()->fileValues), (std::vector<std::string>{"blue", "red", "blue", "red"}));
+}
+
+TEST_F(FirmwarePageTest, AbortBeforeTheBootLoaderAnswersStopsTheUpdate) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::Box& box = driver_->AddBox({});
+  emu::BootFaults silent;
+  silent.silent = true;
+  box.SetBootFaults(silent);
+  OpenMainWindow();
+  Load(fixture.path);
+  FlashPanel::SetProgressHookForTesting([](FlashPanel& page) {
+    if (!page.progressDialog->WasCancelled()) PressAbort(page);
+  });
+  FlashAndWait();
+  ASSERT_FALSE(messages.empty());
+  EXPECT_EQ(messages.back().message, "Stoped by User");
+  EXPECT_EQ(messages.back().caption, "Error");
+  EXPECT_EQ(StatusText(2), "Not connected");
+  EXPECT_TRUE(PageEnabled(kFirmwarePage)) << "the box can be flashed again";
+  EXPECT_TRUE(box.BootFlag());
+  EXPECT_TRUE(box.FlashedImage().empty());
+}
+
+TEST_F(FirmwarePageTest, AbortWhileWritingIsRefused) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::Box& box = driver_->AddBox({});
+  OpenMainWindow();
+  Load(fixture.path);
+  int aborts = 0;
+  FlashPanel::SetProgressHookForTesting([&](FlashPanel& page) {
+    if (page.progressDialog->GetMessage() == kStatusWriting && aborts < 3) {
+      ++aborts;
+      PressAbort(page);
+    }
+  });
+  FlashAndWait();
+  EXPECT_EQ(aborts, 3) << "the dialog went on after each refused abort";
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{"Device successfully flashed"}));
+  EXPECT_EQ(box.FlashedImage(), fixture.image);
+}
+
+// The link is on box A while B is selected: B is flashed, A is left alone,
+// and the page shows no values of A as the box to be flashed.
+TEST_F(FirmwarePageTest, TwoBoxesTheSelectedOneIsFlashed) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::BoxConfig a, b;
+  b.serialNumber = "ZQ000002";
+  b.systemName = "ZOLT Quillon B";
+  emu::Box& boxA = driver_->AddBox(a);
+  emu::Box& boxB = driver_->AddBox(b);
+  OpenMainWindow();
+  ChooseDevice(1);
+  ASSERT_EQ(SerialOnLink(), b.serialNumber);
+  Load(fixture.path);
+  ASSERT_EQ(zolt::ZOLTDevice::GetInstance().Connect(a.serialNumber), zolt::kLinkOk);
+  frame->OnConnected();
+  Pump();
+  EXPECT_EQ(Texts(Page()->currentValues), (std::vector<wxString>{"", "", "", ""}));
+  const int resetsA = boxA.ResetCount();
+
+  FlashAndWait();
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{"Device successfully flashed"}));
+  EXPECT_EQ(boxB.FlashedImage(), fixture.image);
+  EXPECT_TRUE(boxA.FlashedImage().empty());
+  EXPECT_FALSE(boxA.BootFlag());
+  EXPECT_EQ(boxA.ResetCount(), resetsA);
+  EXPECT_EQ(SerialOnLink(), b.serialNumber);
+  EXPECT_EQ(Texts(Page()->currentValues)[0], "ZOLT Quillon B");
+  EXPECT_EQ(Texts(Page()->currentValues)[2], "00.00.09.70");
+}
+
+TEST_F(FirmwarePageTest, AWorkerThreadThatCannotBeMadeIsReportedAndCleared) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::Box& box = driver_->AddBox({});
+  OpenMainWindow();
+  Load(fixture.path);
+  FailWorkerThreadCreationForTesting(true);
+  Press(ID_FLASH);
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{"The firmware update could not be started"}));
+  EXPECT_FALSE(Page()->WorkerRunning());
+  EXPECT_FALSE(zolt::FirmwareUpdateGuard::Running());
+  FailWorkerThreadCreationForTesting(false);
+  messages.clear();
+  FlashAndWait();
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{"Device successfully flashed"}));
+  EXPECT_EQ(box.FlashedImage(), fixture.image);
+}
+
+}  // namespace
+}  // namespace qelgui::testing
