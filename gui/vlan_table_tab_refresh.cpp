@@ -26,9 +26,11 @@ namespace {
 constexpr int kRefreshRuns = 3;
 // Pending events are handled after every this many groups.
 constexpr int kYieldEvery = 50;
-// The progress bar is moved at most this often: moving it costs a round
-// through the toolkit's event loop.
-constexpr std::chrono::milliseconds kProgressInterval{50};
+// The progress bar moves at most this often, and waits at least this many
+// times as long as its last move took.
+constexpr std::chrono::milliseconds kMinProgressInterval{100};
+constexpr int kProgressCostShare = 50;
+using Clock = std::chrono::steady_clock;
 
 struct FlagCell {
   int col;
@@ -103,7 +105,8 @@ bool VlanTab::RefreshVlanGrid() {
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
-    auto moved = std::chrono::steady_clock::now();
+    auto moved = Clock::now();
+    Clock::duration interval = kMinProgressInterval;
     for (int group = 0; group < kVlanGroups; ++group) {
       VlanEntry entries[4];
       if (vlan_tab_entry_read(static_cast<uint16_t>(group), entries) != 1) {
@@ -113,17 +116,22 @@ bool VlanTab::RefreshVlanGrid() {
       for (const VlanEntry& entry : entries) {
         if (EntryIsShown(entry)) shown.push_back(entry);
       }
-      const auto now = std::chrono::steady_clock::now();
-      if (now - moved >= kProgressInterval) {
+      // Moving the bar costs a round through the toolkit's event loop, which
+      // can take longer than a group's read: it moves only as often as keeps
+      // that cost to a small share of the refresh.
+      const auto now = Clock::now();
+      if (now - moved >= interval) {
         progress.Update(group);
-        moved = now;
+        moved = Clock::now();
+        interval = std::max<Clock::duration>(kMinProgressInterval, (moved - now) * kProgressCostShare);
       }
-      if (group % kYieldEvery == 0) {
-        wxTheApp->Yield(true);
-        if (!VlanTabsMayRead()) {  // the link went while events were handled
-          complete = false;
-          break;
-        }
+      if (group % kYieldEvery != 0) continue;
+      // The program's queued events (a lost link, a reconnect) are handled;
+      // the window system's are handled when the bar moves.
+      if (wxTheApp->HasPendingEvents()) wxTheApp->Yield(true);
+      if (!VlanTabsMayRead()) {  // the link went while events were handled
+        complete = false;
+        break;
       }
     }
 
@@ -135,7 +143,8 @@ bool VlanTab::RefreshVlanGrid() {
     if (rows > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(rows - vlanGrid->GetNumberRows());
     for (int row = 0; row < rows; ++row) EntryToRow(vlanGrid, row, shown[static_cast<size_t>(row)]);
     vlanGrid->EndBatch();
-    progress.Update(kVlanGroups);
+    // Not moved to its end: at its end the dialog hides itself, which costs
+    // a round through the toolkit; it goes with the dialog instead.
   }
   return complete;
 }
