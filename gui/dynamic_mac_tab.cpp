@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "device/switchlib/dmac_mib.h"
+#include "gui/vlan_panel.h"
 
 namespace qelgui {
 
@@ -84,7 +85,9 @@ DynamicMacTab::DynamicMacTab(wxWindow* parent) : controls::ZOLTControlFrame(pare
 }
 
 void DynamicMacTab::OnShow(wxShowEvent& event) {
-  if (event.IsShown()) RefreshAllRegisters();
+  // Only a tab the user can see reads: the notebook shows and hides its pages
+  // while the VLAN page itself may be hidden.
+  if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
   event.Skip();
 }
 
@@ -94,7 +97,7 @@ void DynamicMacTab::OnRefresh(wxCommandEvent&) {
 }
 
 void DynamicMacTab::RefreshAllRegisters() {
-  if (!needsRefresh || refreshing_) return;
+  if (!needsRefresh || refreshing_ || !VlanTabsMayRead()) return;
   refreshing_ = true;
   {
     wxGridUpdateLocker noRepaint(grid);

@@ -16,6 +16,7 @@
 
 #include "device/switchlib/debug.h"
 #include "gui/mac_text.h"
+#include "gui/vlan_panel.h"
 #include "gui/table_grid.h"
 
 namespace qelgui {
@@ -185,14 +186,16 @@ void StaticMacTab::WriteRow(int row) {
 // ---- reading and storing
 
 void StaticMacTab::OnShow(wxShowEvent& event) {
-  if (event.IsShown()) RefreshAllRegisters();
+  // Only a tab the user can see reads: the notebook shows and hides its pages
+  // while the VLAN page itself may be hidden.
+  if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
   event.Skip();
 }
 
 void StaticMacTab::RefreshAllRegisters() {
   // The dialog handles events while it moves: a queued reconnect must not
   // start a second refresh inside this one.
-  if (!needsRefresh || refreshing_) return;
+  if (!needsRefresh || refreshing_ || !VlanTabsMayRead()) return;
   refreshing_ = true;
   // Unmarked before the reads: a connect handled meanwhile marks it again.
   needsRefresh = false;

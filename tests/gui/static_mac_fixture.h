@@ -4,12 +4,11 @@
 #pragma once
 
 #include <wx/aui/auibook.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
-#include <wx/image.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/toplevel.h>
+#include <wx/utils.h>
 
 #include <array>
 #include <chrono>
@@ -62,23 +61,23 @@ inline emu::Fault DropTableRequest(uint8_t command, size_t offset, std::vector<u
 constexpr size_t kTableDataOffset = 4;
 
 // Saves what the window shows on screen as a PNG when ZQ_SCREENSHOT_DIR names
-// a folder (the tests do not need it).
+// a folder (the tests do not need it). The picture comes from the X server:
+// the toolkit's screen context can hand back an older one.
 inline void SaveScreenshot(wxWindow* window, const std::string& name) {
   const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
   if (!dir || !*dir) return;
+  wxGetTopLevelParent(window)->Raise();
   window->Refresh();
-  window->Update();
-  // Let the display draw what has changed.
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (std::chrono::steady_clock::now() < end) Pump();
-  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  for (int i = 0; i < 5; ++i) {
+    window->Update();
+    Pump();
+    wxMilliSleep(100);
+  }
   const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.GetWidth(), rect.GetHeight());
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.GetWidth(), rect.GetHeight(), &screen, rect.GetX(), rect.GetY());
-  memory.SelectObject(wxNullBitmap);
-  bitmap.SaveFile(std::string(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
+  const std::string command = "import -window root -crop " + std::to_string(rect.GetWidth()) + "x" +
+                              std::to_string(rect.GetHeight()) + "+" + std::to_string(rect.GetX()) + "+" +
+                              std::to_string(rect.GetY()) + " '" + std::string(dir) + "/" + name + ".png'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
 }
 
 // A window with a notebook whose first page is empty and whose second page is
