@@ -13,8 +13,6 @@ namespace qelgui {
 
 class MainFrame;
 
-// The program's version as it stands in its texts.
-constexpr const char* kProgramVersion = "1.5.2";
 constexpr const char* kSplashText = "GUI Version: 1.5.2";
 constexpr const char* kMainWindowTitle = "ZOLT Quillon 1.5.2";
 

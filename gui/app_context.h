@@ -7,6 +7,9 @@ namespace qelgui {
 
 class MainFrame;
 
+// The program's version as it stands in its texts.
+constexpr const char* kProgramVersion = "1.5.2";
+
 struct AppContext {
   // The main window, set once at start-up; null before and after it lives.
   static MainFrame* mainFrame;

@@ -9,6 +9,7 @@
 
 #include "device/device_events.h"
 
+class wxAboutDialogInfo;
 class wxBookCtrlEvent;
 class wxChoice;
 class wxListbook;
@@ -157,5 +158,8 @@ wxString WrongFirmwareMessage();
 // Shown when the window is to close while a firmware update runs.
 constexpr const char* kUpdateRunningMessage =
     "A firmware update is running. Please wait until it has ended before closing the program.";
+
+// The About box's fields (main_frame_file.cpp).
+wxAboutDialogInfo AboutInfo();
 
 }  // namespace qelgui

@@ -49,16 +49,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   Destroy();
 }
 
-// Not yet built: configuration files, web links, About and the reset
-// (storing is in store_settings.cpp). The ids are bound so that each
-// command finds its handler here when it comes.
-void MainFrame::OnLoadConfiguration(wxCommandEvent&) {}
-void MainFrame::OnSaveConfiguration(wxCommandEvent&) {}
-void MainFrame::OnAbout(wxCommandEvent&) {}
-void MainFrame::OnWebsite(wxCommandEvent&) {}
-void MainFrame::OnDownloads(wxCommandEvent&) {}
-void MainFrame::OnFaq(wxCommandEvent&) {}
-void MainFrame::OnManual(wxCommandEvent&) {}
-void MainFrame::ResetDevice(wxCommandEvent&) {}
+// Storing is in store_settings.cpp; files, web links, About and reset in
+// main_frame_file.cpp; help in main_frame_help.cpp; the console in
+// main_frame_console.cpp.
 
 }  // namespace qelgui

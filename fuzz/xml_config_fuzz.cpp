@@ -1,0 +1,48 @@
+// libFuzzer target for the configuration-file reader: file bytes in, the
+// four sections' texts out, as the pages would take them. The texts read are
+// printed again and must read back the same.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gui/xml_config_format.h"
+
+namespace xc = qelgui::xmlconfig;
+
+namespace {
+
+std::vector<xc::Section> Layouts(size_t staticRows, size_t vlanRows) {
+  std::vector<std::string> labels;
+  for (size_t r = 1; r <= staticRows; ++r) labels.push_back(std::to_string(r));
+  return {xc::PortConfigLayout(), xc::SniffingLayout(), xc::VlanLayout(labels, vlanRows), xc::LifeCycleLayout()};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string bytes(reinterpret_cast<const char*>(data), size);
+  // The grids as the pages have them (32 rows each), or smaller.
+  const size_t vlanRows = size > 0 && data[0] < 8 ? data[0] : 32;
+  std::vector<xc::Section> sections = Layouts(32, vlanRows);
+  std::vector<xc::Section> found;
+  {
+    const xc::ConfigDocument document(bytes);
+    for (xc::Section& section : sections) {
+      if (document.ReadSection(section)) found.push_back(section);
+    }
+  }
+  // What was read, written and read again, is what was read (a missing
+  // element prints as an empty one).
+  const xc::ConfigDocument again(xc::PrintConfig(found));
+  for (const xc::Section& section : found) {
+    xc::Section reread = section;
+    if (!again.ReadSection(reread)) __builtin_trap();
+    for (size_t i = 0; i < section.values.size(); ++i) {
+      const xc::Text& before = section.values[i].text;
+      const std::string expected = before ? *before : std::string();
+      if (reread.values[i].text != xc::Text(expected)) __builtin_trap();
+    }
+  }
+  return 0;
+}

@@ -1,0 +1,90 @@
+// Configuration files: the settings of up to four pages (Port Config,
+// Sniffing, VLAN with three of its tabs, Life Cycle Settings) saved to an
+// XML file and loaded back. One manager serves one load or one save; the
+// main window creates it over its pages for each command. The file format
+// itself is in xml_config_format.h.
+#pragma once
+
+#include <wx/string.h>
+
+#include <memory>
+
+#include "gui/xml_config_format.h"
+
+namespace qelgui {
+
+class CanSettingsPanel;
+class PortBasedVlanTab;
+class PortConfigPanel;
+class SniffingPanel;
+class StaticMacTab;
+class VlanPanel;
+class VlanTab;
+class XmlConfigDialog;
+
+// The texts the manager shows.
+wxString NoPanelToLoadMessage();  // ends with a blank, as it always has
+wxString NoPanelToSaveMessage();
+wxString SaveFailedMessage(const wxString& path, const wxString& reason);
+
+class ConfigManager {
+ public:
+  // The pages are the main window's and are not owned; a page that is null
+  // is left out of loads and saves.
+  ConfigManager(PortConfigPanel* portConfig, SniffingPanel* sniffing, PortBasedVlanTab* portBasedVlan,
+                StaticMacTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan);
+  virtual ~ConfigManager();
+
+  // The load command: which pages, which file, then LoadXml.
+  void OpenXmlConfig();
+  // The save command: which pages, which file, then WriteXml.
+  void SaveXmlConfig();
+  // Reads the file and feeds the sections ticked in the dialog into their
+  // pages: each page is re-read from the box, set from its section when the
+  // file has it, and applied. A file that cannot be read or parsed is not
+  // reported.
+  void LoadXml(const wxString& path);
+  // Re-reads each ticked page from the box and writes what it shows to the
+  // file, replacing it only once the whole file is written; a failure is
+  // shown (caption "Error") and leaves the old file as it was.
+  void WriteXml(const wxString& path);
+
+  PortConfigPanel* portConfigPage;
+  SniffingPanel* sniffingPage;
+  PortBasedVlanTab* portBasedVlanTab;
+  StaticMacTab* staticMacTab;
+  VlanTab* vlanTab;
+  CanSettingsPanel* canPage;
+  VlanPanel* vlanPage;
+  // The page-selection dialog of the current use; none until a command
+  // creates it.
+  std::unique_ptr<XmlConfigDialog> dialog;
+
+ private:
+  // Shows the selection dialog; true when left by "OK" with a page ticked.
+  bool ChoosePages(const wxString& title, const wxString& noPanelMessage);
+  bool HasVlanTabs() const { return portBasedVlanTab && staticMacTab && vlanTab; }
+  // The VLAN tabs re-read (each reads only while marked for re-reading).
+  void RefreshVlanTabs();
+};
+
+// The VLAN section laid out for the grids as they are now: one Static_Mac
+// row per static MAC grid row (named by its label), one Vlan_Tabelle2 row
+// per VLAN grid row.
+xmlconfig::Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan);
+
+// Section writers: set the section's texts from what the page shows.
+void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);
+void writeSniffing(xmlconfig::Section& section, const SniffingPanel& page);
+void writeVlan(xmlconfig::Section& section, const PortBasedVlanTab& portBased, const StaticMacTab& staticMac,
+               const VlanTab& vlan);
+void writeLifeCycle(xmlconfig::Section& section, const CanSettingsPanel& page);
+
+// Section readers: set every control whose element the file has. A loaded
+// MAC address is put in the form the tab gives a typed one.
+void readPortConfig(const xmlconfig::Section& section, PortConfigPanel& page);
+void readSniffing(const xmlconfig::Section& section, SniffingPanel& page);
+void readVlan(const xmlconfig::Section& section, PortBasedVlanTab& portBased, StaticMacTab& staticMac, VlanTab& vlan);
+void readLifeCycle(const xmlconfig::Section& section, CanSettingsPanel& page);
+
+}  // namespace qelgui

@@ -1,0 +1,170 @@
+#include "gui/xml_config_format.h"
+
+#include <tinyxml2.h>
+
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+namespace qelgui::xmlconfig {
+
+const char* const kPortConfigSection = "Port_config";
+const char* const kSniffingSection = "Sniffing";
+const char* const kVlanSection = "VLAN";
+const char* const kLifeCycleSection = "LifeCycle";
+
+namespace {
+
+using Names = std::initializer_list<const char*>;
+
+Value At(Names path) {
+  Value value;
+  for (const char* name : path) value.path.emplace_back(name);
+  return value;
+}
+
+// Ports in the order of the matrix rows and columns.
+const char* const kMatrixInputs[kMatrixPorts] = {"USB_Input", "BaseTx_Input", "ZOLT2_Input", "ZOLT1_Input"};
+const char* const kMatrixOutputs[kMatrixPorts] = {"USB_Output", "BaseTx_Output", "ZOLT2_Output", "ZOLT1_Output"};
+const char* const kStaticMacNames[kStaticMacFields] = {"Valid",      "Fwd_ZOLT1", "Fwd_ZOLT2",
+                                                       "Fwd_100BTX", "Fwd_USB",   "MAC_Address"};
+const char* const kTablePortNames[kTablePorts] = {"ZOLT1", "ZOLT2", "Ethernet_100BTX", "USB"};
+const char* const kPortNames[kPortFields] = {"PVID", "Insert_Tag", "Remove_Tag", "PVID_Filter", "VTable_Filter"};
+const char* const kVlanRowNames[kVlanRowFields] = {"Valid", "VID", "FID", "ZOLT1", "ZOLT2", "ET_100BTX", "USB"};
+
+const char* const kLifeCycleNames[kLifeCycleValues] = {
+    "CANMode",         "BaudRate",        "PhaseSeg1",       "PhaseSeg2",         "BRP",
+    "SyncJump",        "UseLargerPhase1", "UseLargerPhase2", "UseMultipleBit",    "bWakeUpFilter",
+    "PropagationDelay", "WakeupMode",     "TrafficTime",     "Ethernetwakeup",    "EthernetThreshold",
+    "Traffic",         "Selective",       "StandardPuffer1", "ExtendedPuffer1",   "Filter1",
+    "Filter2",         "Mask"};
+
+// The first child element of that name, or null.
+const tinyxml2::XMLElement* Child(const tinyxml2::XMLNode* parent, const std::string& name) {
+  return parent ? parent->FirstChildElement(name.c_str()) : nullptr;
+}
+
+}  // namespace
+
+Section PortConfigLayout() {
+  return {kPortConfigSection,
+          {At({"ZOLT1", "Flow_control"}), At({"ZOLT1", "Speed"}), At({"ZOLT2", "Flow_control"}),
+           At({"ZOLT2", "Speed"}), At({"BaseTx", "Auto_negotiation"}), At({"BaseTx", "Duplex_model"}),
+           At({"BaseTx", "Flow_control"}), At({"BaseTx", "Speed"})}};
+}
+
+Section SniffingLayout() {
+  return {kSniffingSection, {At({"Sniffing_on_port"}), At({"ZOLT1"}), At({"ZOLT2"}), At({"BaseTx"}), At({"USB"})}};
+}
+
+Section LifeCycleLayout() {
+  Section section{kLifeCycleSection, {}};
+  for (const char* name : kLifeCycleNames) section.values.push_back(At({name}));
+  return section;
+}
+
+Section VlanLayout(const std::vector<std::string>& staticMacLabels, size_t vlanRows) {
+  Section section{kVlanSection, {}};
+  auto& values = section.values;
+  for (const char* input : kMatrixInputs) {
+    for (const char* output : kMatrixOutputs) values.push_back(At({"Port_Based_Vlan", input, output}));
+  }
+  for (const std::string& label : staticMacLabels) {
+    const std::string row = staticMacRowName(label);
+    for (const char* field : kStaticMacNames) values.push_back(At({"Static_Mac", row.c_str(), field}));
+  }
+  if (staticMacLabels.empty()) {
+    values.push_back(At({"Static_Mac"}));
+    values.back().emptyGroup = true;
+  }
+  values.push_back(At({"Vlan_802.1Q"}));
+  for (const char* port : kTablePortNames) {
+    for (const char* field : kPortNames) values.push_back(At({"Vlan_Tabelle1", port, field}));
+  }
+  for (size_t r = 0; r < vlanRows; ++r) {
+    const std::string row = vlanRowName(r);
+    for (const char* field : kVlanRowNames) values.push_back(At({"Vlan_Tabelle2", row.c_str(), field}));
+  }
+  if (vlanRows == 0) {
+    values.push_back(At({"Vlan_Tabelle2"}));
+    values.back().emptyGroup = true;
+  }
+  return section;
+}
+
+std::string staticMacRowName(const std::string& rowLabel) { return "T" + rowLabel; }
+
+std::string vlanRowName(size_t rowIndex) { return "V" + std::to_string(rowIndex); }
+
+std::string PrintConfig(const std::vector<Section>& sections) {
+  tinyxml2::XMLDocument doc;
+  // The library's default declaration names an encoding; the file has none.
+  doc.InsertEndChild(doc.NewDeclaration("xml version=\"1.0\" "));
+  for (const Section& section : sections) {
+    tinyxml2::XMLElement* sectionElement = doc.NewElement(section.name.c_str());
+    doc.InsertEndChild(sectionElement);
+    // The group elements the previous value sat in, outermost first.
+    std::vector<std::pair<std::string, tinyxml2::XMLElement*>> open;
+    for (const Value& value : section.values) {
+      if (value.path.empty()) continue;
+      const size_t groups = value.emptyGroup ? value.path.size() : value.path.size() - 1;
+      size_t shared = 0;
+      while (shared < open.size() && shared < groups && open[shared].first == value.path[shared]) ++shared;
+      open.resize(shared);
+      for (size_t i = shared; i < groups; ++i) {
+        tinyxml2::XMLElement* group = doc.NewElement(value.path[i].c_str());
+        (open.empty() ? sectionElement : open.back().second)->InsertEndChild(group);
+        open.emplace_back(value.path[i], group);
+      }
+      if (value.emptyGroup) continue;
+      tinyxml2::XMLElement* element = doc.NewElement(value.path.back().c_str());
+      (open.empty() ? sectionElement : open.back().second)->InsertEndChild(element);
+      // Always a text child, so that an empty value prints as <X></X>.
+      element->InsertEndChild(doc.NewText(value.text ? value.text->c_str() : ""));
+    }
+  }
+  // Each top-level node printed on its own: the library's printer puts a
+  // blank line between top-level elements, which the file does not have.
+  std::string out;
+  for (const tinyxml2::XMLNode* node = doc.FirstChild(); node; node = node->NextSibling()) {
+    tinyxml2::XMLPrinter printer;
+    node->Accept(&printer);
+    out += printer.CStr();
+    if (out.empty() || out.back() != '\n') out += '\n';
+  }
+  return out;
+}
+
+ConfigDocument::ConfigDocument(const std::string& bytes)
+    : doc_(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::COLLAPSE_WHITESPACE)) {
+  if (bytes.empty()) return;
+  // Loading from a stream keeps the top-level elements finished before a
+  // fault (parsing from memory would drop everything), as the files' first
+  // reader did.
+  FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  if (!stream) return;
+  doc_->LoadFile(stream);
+  std::fclose(stream);
+}
+
+ConfigDocument::~ConfigDocument() = default;
+
+bool ConfigDocument::ReadSection(Section& section) const {
+  const tinyxml2::XMLElement* sectionElement = Child(doc_.get(), section.name);
+  if (!sectionElement) return false;
+  for (Value& value : section.values) {
+    if (value.emptyGroup) continue;
+    const tinyxml2::XMLElement* element = sectionElement;
+    for (const std::string& name : value.path) element = Child(element, name);
+    if (!element) {
+      value.text.reset();
+      continue;
+    }
+    // The element's own text: its first child, when that is a text node.
+    const char* text = element->GetText();
+    value.text = text ? std::string(text) : std::string();
+  }
+  return true;
+}
+
+}  // namespace qelgui::xmlconfig

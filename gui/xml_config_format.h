@@ -1,0 +1,161 @@
+// The XML configuration file without the toolkit: the layout of its four
+// sections, printing a file from section texts and reading section texts
+// back from file bytes. The pages' controls and what each value form means
+// for them are in xml_config.cpp; this layer only moves texts.
+//
+// A file starts with the declaration <?xml version="1.0" ?> and holds, at the
+// top level and without a common root, the section elements Port_config,
+// Sniffing, VLAN and LifeCycle in this order, each only when it was chosen.
+// Printed as TinyXML printed it: one element per line, four blanks per level,
+// a text-only element on one line (<X></X> for an empty text), a line end
+// after every top-level node and no blank lines.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tinyxml2 {
+class XMLDocument;
+}
+
+namespace qelgui::xmlconfig {
+
+// A value element's text. On reading, none when the element is missing; an
+// element without text reads as an empty text. On writing, none prints as
+// an empty text.
+using Text = std::optional<std::string>;
+
+// One value element: the names of the elements from below the section
+// element down to the value element itself, and its text.
+struct Value {
+  std::vector<std::string> path;
+  Text text;
+  // A group element that has no values (a grid without rows): printed as an
+  // empty element, never read.
+  bool emptyGroup = false;
+};
+
+// A section: its element's name and its value elements in file order.
+// Consecutive values that share the first names of their paths share those
+// elements in the file.
+struct Section {
+  std::string name;
+  std::vector<Value> values;
+};
+
+// The section element names.
+extern const char* const kPortConfigSection;
+extern const char* const kSniffingSection;
+extern const char* const kVlanSection;
+extern const char* const kLifeCycleSection;
+
+// Value indices of the "Port_config" section.
+enum PortConfigValue : size_t {
+  kZolt1Flow,
+  kZolt1Speed,
+  kZolt2Flow,
+  kZolt2Speed,
+  kAutoNegotiation,
+  kBaseTxDuplex,
+  kBaseTxFlow,
+  kBaseTxSpeed,
+  kPortConfigValues
+};
+
+// Value indices of the "Sniffing" section.
+enum SniffingValue : size_t { kSniffPort, kZolt1Mirror, kZolt2Mirror, kBaseTxMirror, kUsbMirror, kSniffingValues };
+
+// Value indices of the "LifeCycle" section, in file order.
+enum LifeCycleValue : size_t {
+  kCanMode,
+  kBaudRate,
+  kPhaseSeg1,
+  kPhaseSeg2,
+  kBrp,
+  kSyncJump,
+  kUseLargerPhase1,
+  kUseLargerPhase2,
+  kUseMultipleBit,
+  kWakeUpFilter,
+  kPropagationDelay,
+  kWakeupMode,
+  kTrafficTime,
+  kEthernetWakeup,
+  kEthernetThreshold,
+  kTraffic,
+  kSelective,
+  kStandardPuffer1,
+  kExtendedPuffer1,
+  kFilter1,
+  kFilter2,
+  kMask,
+  kLifeCycleValues
+};
+
+// Columns of one "Static_Mac" row element, in file order.
+enum StaticMacField : size_t { kMacValid, kFwdZolt1, kFwdZolt2, kFwd100Btx, kFwdUsb, kMacAddress, kStaticMacFields };
+// Columns of one "Vlan_Tabelle1" port element.
+enum PortField : size_t { kPvid, kInsertTag, kRemoveTag, kPvidFilter, kVTableFilter, kPortFields };
+// Columns of one "Vlan_Tabelle2" row element.
+enum VlanRowField : size_t { kVlanValid, kVid, kFid, kVlanZolt1, kVlanZolt2, kVlan100Btx, kVlanUsb, kVlanRowFields };
+
+constexpr size_t kMatrixPorts = 4;  // Port_Based_Vlan: 4 inputs x 4 outputs
+constexpr size_t kTablePorts = 4;   // Vlan_Tabelle1 rows
+
+// The sections with every text none, values in file order.
+Section PortConfigLayout();
+Section SniffingLayout();
+Section LifeCycleLayout();
+// The VLAN section for grids of these shapes: one Static_Mac row per label
+// ("T" + label), one Vlan_Tabelle2 row per index ("V" + index).
+Section VlanLayout(const std::vector<std::string>& staticMacLabels, size_t vlanRows);
+
+// Where the values of a VLAN section of a given shape sit.
+struct VlanIndex {
+  size_t staticMacRows;
+  size_t vlanRows;
+
+  // Output element c (0..3) of input element r (0..3): matrix box 4r + c.
+  size_t Matrix(size_t r, size_t c) const { return r * kMatrixPorts + c; }
+  size_t StaticMac(size_t row, StaticMacField field) const {
+    return kMatrixPorts * kMatrixPorts + row * kStaticMacFields + field;
+  }
+  size_t Vlan8021Q() const { return kMatrixPorts * kMatrixPorts + staticMacRows * kStaticMacFields; }
+  size_t Port(size_t row, PortField field) const { return Vlan8021Q() + 1 + row * kPortFields + field; }
+  size_t VlanRow(size_t row, VlanRowField field) const {
+    return Port(kTablePorts, kPvid) + row * kVlanRowFields + field;
+  }
+  size_t Count() const { return VlanRow(vlanRows, kVlanValid); }
+};
+
+// Names of the row elements.
+std::string staticMacRowName(const std::string& rowLabel);  // "T" + label
+std::string vlanRowName(size_t rowIndex);                   // "V" + index in decimal
+
+// The file's text for these sections, in the order given.
+std::string PrintConfig(const std::vector<Section>& sections);
+
+// A parsed file: whatever the XML reader made of the bytes. Bytes that are
+// empty or not well-formed give the top-level elements finished before the
+// fault (none for an empty file); nothing is reported.
+class ConfigDocument {
+ public:
+  explicit ConfigDocument(const std::string& bytes);
+  ~ConfigDocument();
+  ConfigDocument(const ConfigDocument&) = delete;
+  ConfigDocument& operator=(const ConfigDocument&) = delete;
+
+  // Looks the section up among the top-level elements (the first of its name
+  // counts) and sets every value's text from the element at its path: none
+  // where an element is missing. False, with the texts untouched, when the
+  // file lacks the section.
+  bool ReadSection(Section& section) const;
+
+ private:
+  std::unique_ptr<tinyxml2::XMLDocument> doc_;
+};
+
+}  // namespace qelgui::xmlconfig

@@ -1,0 +1,28 @@
+// Reading and replacing a configuration file, without the toolkit.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace qelgui::xmlconfig {
+
+// Files larger than this are not read (a configuration file is a few tens of
+// kilobytes).
+constexpr size_t kMaxConfigFileBytes = 16u << 20;
+
+// The whole file; false when it cannot be read or is too large.
+bool ReadFileBytes(const std::string& path, std::string* bytes);
+
+// The temporary file a save writes first: in the target's folder, named
+// after it (".<name>.tmp").
+std::string TemporaryPathFor(const std::string& path);
+
+// Replaces the file at path by the bytes: they are written to the temporary
+// file, flushed to disk and then renamed over the target, so that the target
+// is either the old file or the whole new one. A target that is a symbolic
+// link is followed (the file it names is replaced). An existing target's
+// permissions carry over. False on any failure, with the reason in *error;
+// the target is then untouched and the temporary file removed.
+bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
+
+}  // namespace qelgui::xmlconfig

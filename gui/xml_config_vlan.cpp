@@ -1,0 +1,134 @@
+// The "VLAN" section of a configuration file: the Port Based VLAN matrix,
+// the static MAC table, the 802.1Q switch and the VLAN Table tab's two grids.
+#include <wx/checkbox.h>
+#include <wx/grid.h>
+
+#include "gui/mac_text.h"
+#include "gui/port_based_vlan_tab.h"
+#include "gui/static_mac_tab.h"
+#include "gui/vlan_table_tab.h"
+#include "gui/vlan_table_tab_rows.h"
+#include "gui/xml_config.h"
+#include "gui/xml_config_forms.h"
+
+namespace qelgui {
+
+namespace {
+
+using xmlconfig::Section;
+using xmlconfig::VlanIndex;
+
+// The static MAC grid column of each value of a Static_Mac row: the element
+// named "Valid" carries the static-override column, as the files always had
+// it; the valid, FID and use-FID columns are not in the file.
+constexpr int kStaticMacColumns[xmlconfig::kStaticMacFields] = {
+    StaticMacTab::kStOverrideColumn, StaticMacTab::kFwdP4Column, StaticMacTab::kFwdP3Column,
+    StaticMacTab::kFwdP2Column,      StaticMacTab::kFwdP1Column, StaticMacTab::kMacColumn};
+
+constexpr int kPortColumns[xmlconfig::kPortFields] = {kPortColPvid, kPortColInsertTag, kPortColRemoveTag,
+                                                      kPortColPvidFilter, kPortColVtableFilter};
+
+constexpr int kVlanColumns[xmlconfig::kVlanRowFields] = {kVlanColValid, kVlanColVid,    kVlanColFid,  kVlanColZolt1,
+                                                         kVlanColZolt2, kVlanCol100Btx, kVlanColUsb};
+
+bool IsTextField(size_t field, size_t textField) { return field == textField; }
+
+VlanIndex IndexOf(const StaticMacTab& staticMac, const VlanTab& vlan) {
+  return {static_cast<size_t>(staticMac.grid->GetNumberRows()), static_cast<size_t>(vlan.vlanGrid->GetNumberRows())};
+}
+
+}  // namespace
+
+Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan) {
+  std::vector<std::string> labels;
+  for (int row = 0; row < staticMac.grid->GetNumberRows(); ++row) {
+    labels.push_back(ToFileText(staticMac.grid->GetRowLabelValue(row)));
+  }
+  return xmlconfig::VlanLayout(labels, static_cast<size_t>(vlan.vlanGrid->GetNumberRows()));
+}
+
+void writeVlan(Section& section, const PortBasedVlanTab& portBased, const StaticMacTab& staticMac,
+               const VlanTab& vlan) {
+  const VlanIndex at = IndexOf(staticMac, vlan);
+  auto& v = section.values;
+  for (size_t r = 0; r < xmlconfig::kMatrixPorts; ++r) {
+    for (size_t c = 0; c < xmlconfig::kMatrixPorts; ++c) {
+      v[at.Matrix(r, c)].text = xmlform::Flag(portBased.checkBoxes[at.Matrix(r, c)]);
+    }
+  }
+  for (size_t row = 0; row < at.staticMacRows; ++row) {
+    for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
+      const int col = kStaticMacColumns[f];
+      v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text =
+          IsTextField(f, xmlconfig::kMacAddress) ? xmlform::CellText(staticMac.grid, int(row), col)
+                                                 : xmlform::CellFlag(staticMac.grid, int(row), col);
+    }
+  }
+  v[at.Vlan8021Q()].text = xmlform::Flag(vlan.vlanEnableCheckBox);
+  for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
+    for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
+      const int col = kPortColumns[f];
+      v[at.Port(row, xmlconfig::PortField(f))].text = IsTextField(f, xmlconfig::kPvid)
+                                                          ? xmlform::CellText(vlan.portGrid, int(row), col)
+                                                          : xmlform::CellFlag(vlan.portGrid, int(row), col);
+    }
+  }
+  for (size_t row = 0; row < at.vlanRows; ++row) {
+    for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
+      const int col = kVlanColumns[f];
+      const bool text = f == xmlconfig::kVid || f == xmlconfig::kFid;
+      v[at.VlanRow(row, xmlconfig::VlanRowField(f))].text =
+          text ? xmlform::CellText(vlan.vlanGrid, int(row), col) : xmlform::CellFlag(vlan.vlanGrid, int(row), col);
+    }
+  }
+}
+
+void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacTab& staticMac, VlanTab& vlan) {
+  const VlanIndex at = IndexOf(staticMac, vlan);
+  if (section.values.size() != at.Count()) return;  // laid out for other grids
+  const auto& v = section.values;
+  for (size_t r = 0; r < xmlconfig::kMatrixPorts; ++r) {
+    for (size_t c = 0; c < xmlconfig::kMatrixPorts; ++c) {
+      xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
+    }
+  }
+  for (size_t row = 0; row < at.staticMacRows; ++row) {
+    for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
+      const int col = kStaticMacColumns[f];
+      const xmlconfig::Text& text = v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text;
+      if (!IsTextField(f, xmlconfig::kMacAddress)) {
+        xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
+      } else if (text) {
+        // As the tab takes a typed address; an empty cell stays empty.
+        wxString mac = FromFileText(*text);
+        if (!mac.empty()) normalizeMacText(mac);
+        staticMac.grid->SetCellValue(int(row), col, mac);
+      }
+    }
+  }
+  xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
+  for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
+    for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
+      const int col = kPortColumns[f];
+      const xmlconfig::Text& text = v[at.Port(row, xmlconfig::PortField(f))].text;
+      if (IsTextField(f, xmlconfig::kPvid)) {
+        xmlform::SetCellText(vlan.portGrid, int(row), col, text);
+      } else {
+        xmlform::SetCellFlag(vlan.portGrid, int(row), col, text);
+      }
+    }
+  }
+  for (size_t row = 0; row < at.vlanRows; ++row) {
+    for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
+      const int col = kVlanColumns[f];
+      const xmlconfig::Text& text = v[at.VlanRow(row, xmlconfig::VlanRowField(f))].text;
+      if (f == xmlconfig::kVid || f == xmlconfig::kFid) {
+        xmlform::SetCellText(vlan.vlanGrid, int(row), col, text);
+      } else {
+        xmlform::SetCellFlag(vlan.vlanGrid, int(row), col, text);
+      }
+    }
+  }
+}
+
+}  // namespace qelgui

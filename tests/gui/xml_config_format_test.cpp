@@ -1,0 +1,295 @@
+// The configuration file without the pages: the printed bytes against golden
+// files, what the reader makes of hand-written files (forms of layout, missing
+// and empty elements, malformed and empty files), and replacing a file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/xml_config_format.h"
+#include "gui/xml_config_io.h"
+
+namespace qelgui::xmlconfig {
+namespace {
+
+std::string Golden(const char* name) {
+  std::ifstream in(std::string(ZQ_TESTS_DIR) + "/gui/xml_config_golden/" + name, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Flag(bool b) { return b ? "true" : "false"; }
+
+std::vector<std::string> Labels(size_t rows) {
+  std::vector<std::string> labels;
+  for (size_t r = 1; r <= rows; ++r) labels.push_back(std::to_string(r));
+  return labels;
+}
+
+// The values of all_sections.xml (see make_golden.py).
+std::vector<Section> GoldenSections() {
+  Section port = PortConfigLayout();
+  const char* portTexts[kPortConfigValues] = {"auto", "100Mbps", "force", "10Mbps", "false", "full", "auto", "100Mbps"};
+  for (size_t i = 0; i < kPortConfigValues; ++i) port.values[i].text = portTexts[i];
+
+  Section sniffing = SniffingLayout();
+  const char* sniffTexts[kSniffingValues] = {"ZOLT2", "TX only", "off", "RX only", "TX and RX"};
+  for (size_t i = 0; i < kSniffingValues; ++i) sniffing.values[i].text = sniffTexts[i];
+
+  Section vlan = VlanLayout(Labels(32), 32);
+  const VlanIndex at{32, 32};
+  auto& v = vlan.values;
+  for (size_t r = 0; r < 4; ++r) {
+    for (size_t c = 0; c < 4; ++c) v[at.Matrix(r, c)].text = Flag((r + c) % 2 == 0);
+  }
+  for (size_t r = 0; r < 32; ++r) {
+    for (size_t i = 0; i < kMacAddress; ++i) v[at.StaticMac(r, StaticMacField(i))].text = Flag((r + i) % 3 == 0);
+    char mac[18];
+    std::snprintf(mac, sizeof mac, "02:00:00:00:00:%02zX", r);
+    v[at.StaticMac(r, kMacAddress)].text = r % 4 == 0 ? mac : "";
+  }
+  v[at.Vlan8021Q()].text = "true";
+  for (size_t r = 0; r < 4; ++r) {
+    v[at.Port(r, kPvid)].text = std::to_string(r + 1);
+    for (size_t i = 0; i < 4; ++i) v[at.Port(r, PortField(kInsertTag + i))].text = Flag((r + i) % 2 == 1);
+  }
+  for (size_t r = 0; r < 32; ++r) {
+    v[at.VlanRow(r, kVlanValid)].text = Flag(r < 3);
+    v[at.VlanRow(r, kVid)].text = r != 3 ? std::to_string(100 + r) : "";
+    v[at.VlanRow(r, kFid)].text = std::to_string(r % 16);
+    for (size_t i = 0; i < 4; ++i) v[at.VlanRow(r, VlanRowField(kVlanZolt1 + i))].text = Flag((r + i) % 2 == 0);
+  }
+
+  Section life = LifeCycleLayout();
+  const char* lifeTexts[kLifeCycleValues] = {
+      "Listen only", "Advanced settings", "5",     "3",    "17",   "2",     "false", "true",
+      "true",        "false",             "4",     "ETH_ON & CAN", "5000", "20", "",  "false",
+      "true",        "true",              "false", "7FF",  "1A",   "<&>"};
+  for (size_t i = 0; i < kLifeCycleValues; ++i) life.values[i].text = lifeTexts[i];
+  return {port, sniffing, vlan, life};
+}
+
+TEST(XmlConfigFormat, PrintsTheGoldenFiles) {
+  std::vector<Section> all = GoldenSections();
+  ASSERT_FALSE(Golden("all_sections.xml").empty());
+  EXPECT_EQ(PrintConfig({all[1]}), Golden("sniffing_only.xml"));
+  EXPECT_EQ(PrintConfig(all), Golden("all_sections.xml"));
+  // The declaration alone when no section is chosen.
+  EXPECT_EQ(PrintConfig({}), "<?xml version=\"1.0\" ?>\n");
+}
+
+TEST(XmlConfigFormat, ReadsBackWhatItPrints) {
+  const std::vector<Section> all = GoldenSections();
+  const ConfigDocument document(Golden("all_sections.xml"));
+  for (const Section& written : all) {
+    Section read = written.name == kVlanSection ? VlanLayout(Labels(32), 32) : written;
+    for (Value& value : read.values) value.text.reset();
+    ASSERT_TRUE(document.ReadSection(read)) << written.name;
+    for (size_t i = 0; i < written.values.size(); ++i) {
+      EXPECT_EQ(read.values[i].text, written.values[i].text) << written.name << " value " << i;
+    }
+  }
+}
+
+TEST(XmlConfigFormat, RowNames) {
+  EXPECT_EQ(staticMacRowName("1"), "T1");
+  EXPECT_EQ(staticMacRowName("32"), "T32");
+  EXPECT_EQ(vlanRowName(0), "V0");
+  EXPECT_EQ(vlanRowName(31), "V31");
+  // A grid without rows still writes its group element.
+  const std::string empty = PrintConfig({VlanLayout({}, 0)});
+  EXPECT_NE(empty.find("    <Static_Mac/>\n"), std::string::npos);
+  EXPECT_NE(empty.find("    <Vlan_Tabelle2/>\n"), std::string::npos);
+}
+
+// What the reader gives for the Sniffing section of a hand-written file.
+struct ReadCase {
+  const char* name;
+  std::string file;
+  bool found;
+  std::vector<Text> texts;  // Sniffing_on_port, ZOLT1, ZOLT2, BaseTx, USB
+};
+
+TEST(XmlConfigFormat, ReaderTable) {
+  const Text none;
+  const ReadCase cases[] = {
+      {"missing and empty elements", "<Sniffing><ZOLT1></ZOLT1><ZOLT2/><USB>off</USB></Sniffing>", true,
+       {none, "", "", none, "off"}},
+      {"whitespace collapsed", "<Sniffing>\n <BaseTx>   RX    only  </BaseTx>\n</Sniffing>", true,
+       {none, none, none, "RX only", none}},
+      {"CR LF and indented", "<?xml version=\"1.0\" ?>\r\n<Sniffing>\r\n\t\t<USB>\r\n TX and RX\r\n</USB>\r\n</Sniffing>\r\n",
+       true, {none, none, none, none, "TX and RX"}},
+      {"order and unknown elements do not matter",
+       "<Other><USB>x</USB></Other><Sniffing><USB>off</USB><Extra>1</Extra><Sniffing_on_port>USB</Sniffing_on_port>"
+       "</Sniffing>",
+       true, {"USB", none, none, none, "off"}},
+      {"the first element of a name counts",
+       "<Sniffing><ZOLT1>a</ZOLT1><ZOLT1>b</ZOLT1></Sniffing><Sniffing><ZOLT2>c</ZOLT2></Sniffing>", true,
+       {none, "a", none, none, none}},
+      {"text only from a first text child", "<Sniffing><ZOLT1><X/>after</ZOLT1><ZOLT2>t<X/></ZOLT2></Sniffing>",
+       true, {none, "", "t", none, none}},
+      {"entities", "<Sniffing><ZOLT1>a &amp; b &lt;c&gt;</ZOLT1></Sniffing>", true, {none, "a & b <c>", none, none, none}},
+      {"a section nested elsewhere is not one", "<Top><Sniffing><ZOLT1>x</ZOLT1></Sniffing></Top>", false, {}},
+      {"empty file", "", false, {}},
+      {"not XML", "this is no XML file", false, {}},
+      {"byte-order mark", "\xEF\xBB\xBF<Sniffing><USB>off</USB></Sniffing>", true, {none, none, none, none, "off"}},
+  };
+  for (const ReadCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Section section = SniffingLayout();
+    for (Value& value : section.values) value.text = "before";
+    ASSERT_EQ(ConfigDocument(c.file).ReadSection(section), c.found);
+    if (!c.found) {
+      for (const Value& value : section.values) EXPECT_EQ(value.text, Text("before"));
+      continue;
+    }
+    for (size_t i = 0; i < kSniffingValues; ++i) EXPECT_EQ(section.values[i].text, c.texts[i]) << i;
+  }
+}
+
+TEST(XmlConfigFormat, AMalformedFileKeepsTheSectionsFinishedBeforeTheFault) {
+  const std::string good = Golden("all_sections.xml");
+  // Cut inside the VLAN section: Port_config and Sniffing stand, VLAN and
+  // LifeCycle are gone.
+  const std::string cut = good.substr(0, good.find("<Vlan_Tabelle1>"));
+  const ConfigDocument document(cut);
+  Section port = PortConfigLayout(), sniffing = SniffingLayout(), vlan = VlanLayout(Labels(32), 32),
+          life = LifeCycleLayout();
+  EXPECT_TRUE(document.ReadSection(port));
+  EXPECT_TRUE(document.ReadSection(sniffing));
+  EXPECT_FALSE(document.ReadSection(vlan));
+  EXPECT_FALSE(document.ReadSection(life));
+  EXPECT_EQ(port.values[kZolt2Flow].text, Text("force"));
+  EXPECT_EQ(sniffing.values[kUsbMirror].text, Text("TX and RX"));
+
+  // A fault after a whole section: the section before it still reads.
+  const ConfigDocument broken("<Sniffing><USB>off</USB></Sniffing><LifeCycle><Mask>1</Mask></Wrong>");
+  Section s = SniffingLayout(), l = LifeCycleLayout();
+  EXPECT_TRUE(broken.ReadSection(s));
+  EXPECT_FALSE(broken.ReadSection(l));
+}
+
+TEST(XmlConfigFormat, VlanRowsFollowTheGridsShape) {
+  const ConfigDocument document(Golden("all_sections.xml"));
+  // A VLAN grid of 10 rows takes V0 to V9; static MAC rows by label.
+  const std::vector<std::string> labels = {"5", "32"};
+  Section vlan = VlanLayout(labels, 10);
+  const VlanIndex at{labels.size(), 10};
+  ASSERT_EQ(vlan.values.size(), at.Count());
+  ASSERT_TRUE(document.ReadSection(vlan));
+  // T5 is the fifth row of the file (r = 4 in the scheme).
+  EXPECT_EQ(vlan.values[at.StaticMac(0, kMacValid)].text, Text(Flag(4 % 3 == 0)));
+  EXPECT_EQ(vlan.values[at.StaticMac(0, kMacAddress)].text, Text("02:00:00:00:00:04"));
+  EXPECT_EQ(vlan.values[at.StaticMac(1, kFwdZolt1)].text, Text(Flag((31 + 1) % 3 == 0)));
+  EXPECT_EQ(vlan.values[at.VlanRow(9, kVid)].text, Text("109"));
+  EXPECT_EQ(vlan.values[at.VlanRow(3, kVid)].text, Text(""));  // the empty VID
+  EXPECT_EQ(vlan.values[at.Port(3, kPvid)].text, Text("4"));
+  EXPECT_EQ(vlan.values[at.Vlan8021Q()].text, Text("true"));
+}
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zq-xml-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  static std::string Read(const std::string& path) {
+    std::string bytes;
+    ReadFileBytes(path, &bytes);
+    return bytes;
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  std::string dir;
+};
+
+TEST_F(ReplaceFileTest, ReplacesWholeAndKeepsTheOldFileOnFailure) {
+  const std::string target = dir + "/config.xml";
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(target, "new", &error)) << error;
+  EXPECT_EQ(Read(target), "new");
+  EXPECT_EQ(access(TemporaryPathFor(target).c_str(), F_OK), -1);  // no temporary file left
+  EXPECT_EQ(TemporaryPathFor(target), dir + "/.config.xml.tmp");
+
+  // The temporary file cannot be made (a folder stands there): the old file
+  // stays as it was and the reason is given.
+  ASSERT_EQ(mkdir(TemporaryPathFor(target).c_str(), 0755), 0);
+  EXPECT_FALSE(ReplaceFile(target, "newer", &error));
+  EXPECT_NE(error.find(".config.xml.tmp"), std::string::npos) << error;
+  EXPECT_EQ(Read(target), "new");
+  rmdir(TemporaryPathFor(target).c_str());
+  // Nor a pipe (which would otherwise wait for a reader).
+  ASSERT_EQ(mkfifo(TemporaryPathFor(target).c_str(), 0600), 0);
+  EXPECT_FALSE(ReplaceFile(target, "newer", &error));
+  EXPECT_EQ(Read(target), "new");
+  unlink(TemporaryPathFor(target).c_str());
+
+  // A folder that does not exist.
+  EXPECT_FALSE(ReplaceFile(dir + "/missing/config.xml", "x", &error));
+  // The target is a folder: renaming over it fails, the temporary goes.
+  ASSERT_EQ(mkdir((dir + "/folder.xml").c_str(), 0755), 0);
+  EXPECT_FALSE(ReplaceFile(dir + "/folder.xml", "x", &error));
+  EXPECT_EQ(access(TemporaryPathFor(dir + "/folder.xml").c_str(), F_OK), -1);
+
+  // A stale temporary file of an earlier save does not stand in the way.
+  Write(TemporaryPathFor(target), "stale");
+  ASSERT_TRUE(ReplaceFile(target, "third", &error)) << error;
+  EXPECT_EQ(Read(target), "third");
+}
+
+TEST_F(ReplaceFileTest, KeepsPermissionsAndFollowsLinks) {
+  const std::string target = dir + "/config.xml";
+  Write(target, "old");
+  ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+  std::string error;
+  ASSERT_TRUE(ReplaceFile(target, "new", &error)) << error;
+  struct stat info {};
+  ASSERT_EQ(stat(target.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+  const std::string link = dir + "/link.xml";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+  ASSERT_TRUE(ReplaceFile(link, "through the link", &error)) << error;
+  struct stat linkInfo {};
+  ASSERT_EQ(lstat(link.c_str(), &linkInfo), 0);
+  EXPECT_TRUE(S_ISLNK(linkInfo.st_mode));
+  EXPECT_EQ(Read(target), "through the link");
+
+  // A link planted at the temporary name is not followed.
+  const std::string victim = dir + "/victim";
+  Write(victim, "keep");
+  ASSERT_EQ(symlink(victim.c_str(), TemporaryPathFor(target).c_str()), 0);
+  EXPECT_FALSE(ReplaceFile(target, "x", &error));
+  EXPECT_EQ(Read(victim), "keep");
+  EXPECT_EQ(Read(target), "through the link");
+}
+
+TEST_F(ReplaceFileTest, ReadingRefusesWhatIsNoFileOrTooLarge) {
+  std::string bytes = "x";
+  EXPECT_FALSE(ReadFileBytes(dir + "/none.xml", &bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ReadFileBytes(dir, &bytes));
+  // A pipe without a writer is refused at once, not waited on.
+  const std::string pipe = dir + "/pipe.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  EXPECT_FALSE(ReadFileBytes(pipe, &bytes));
+  const std::string big = dir + "/big.xml";
+  Write(big, "");
+  ASSERT_EQ(truncate(big.c_str(), kMaxConfigFileBytes + 1), 0);
+  EXPECT_FALSE(ReadFileBytes(big, &bytes));
+  EXPECT_TRUE(bytes.empty());
+}
+
+}  // namespace
+}  // namespace qelgui::xmlconfig

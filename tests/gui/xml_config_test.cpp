@@ -1,0 +1,359 @@
+// Configuration files through the main window's commands, with the emulated
+// box: saving what the pages show, loading a file back into the pages and
+// the box, the value forms as the controls take them, the requests a load
+// makes, the store controls afterwards, and a save that cannot be written.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/checkbox.h>
+#include <wx/filedlg.h>
+#include <wx/stattext.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gui/port_config_panel.h"
+#include "gui/reg_controls.h"
+#include "gui/sniffing_panel.h"
+#include "gui/xml_config.h"
+#include "tests/gui/gui_fixture.h"
+#include "tests/gui/page_actions.h"
+#include "tests/gui/xml_config_actions.h"
+
+namespace qelgui::testing {
+namespace {
+
+using controls::ZOLTRegComboBox;
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+std::string Golden(const char* name) { return ReadAll(std::string(ZQ_TESTS_DIR) + "/gui/xml_config_golden/" + name); }
+
+void WriteAll(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// What the two pages show: every choice's selection and the check box.
+struct Shown {
+  std::vector<int> selections;
+  bool autoNegotiation;
+  bool operator==(const Shown& o) const { return selections == o.selections && autoNegotiation == o.autoNegotiation; }
+  bool operator!=(const Shown& o) const { return !(*this == o); }
+};
+
+void PrintTo(const Shown& shown, std::ostream* os) {
+  *os << "{";
+  for (int s : shown.selections) *os << s << " ";
+  *os << (shown.autoNegotiation ? "auto" : "manual") << "}";
+}
+
+class XmlConfigTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    char pattern[] = "/tmp/zq-xmlcfg-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    GuiFixture::TearDown();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+
+  void Connect() {
+    box = &driver_->AddBox({});
+    OpenMainWindow();
+    ASSERT_EQ(StatusText(2), "Connected");
+  }
+
+  std::vector<ZOLTRegComboBox*> Choices() const {
+    PortConfigPanel* p = frame->portConfigPage;
+    SniffingPanel* s = frame->sniffingPage;
+    return {p->zolt1FlowChoice,    p->zolt1SpeedChoice,    p->zolt2FlowChoice,     p->zolt2SpeedChoice,
+            p->baseTxDuplexChoice, p->baseTxFlowChoice,    p->baseTxSpeedChoice,   s->sniffPortChoice,
+            s->zolt1MirrorChoice,  s->zolt2MirrorChoice,   s->baseTxMirrorChoice,  s->usbMirrorChoice};
+  }
+  Shown Show() const {
+    Shown shown{{}, frame->portConfigPage->autoNegotiationCheck->IsChecked()};
+    for (ZOLTRegComboBox* c : Choices()) shown.selections.push_back(c->GetSelection());
+    return shown;
+  }
+
+  // The box's registers behind the two pages.
+  std::vector<uint16_t> BoxRegisters() const {
+    std::vector<uint16_t> regs;
+    for (uint8_t phy : {uint8_t{0x18}, uint8_t{0x19}}) regs.push_back(box->MdioRegister(phy, 0x00));
+    for (uint8_t reg : {uint8_t{0x00}, uint8_t{0x04}}) regs.push_back(box->MdioRegister(0x06, reg));
+    for (int p = 1; p <= 4; ++p) regs.push_back(box->Switch().Register(0x06, SniffReg(p)));
+    regs.push_back(box->Switch().Register(0x06, 0x01));
+    return regs;
+  }
+
+  // Save and load through the main window's commands.
+  void Save(const std::string& path, const Ticks& ticks) {
+    ScriptedFileDialog files(path);
+    AnswerSelection(ticks);
+    RunCommand(ID_SAVE_CONFIG);
+  }
+  void Load(const std::string& path, const Ticks& ticks) {
+    ScriptedFileDialog files(path);
+    AnswerSelection(ticks);
+    RunCommand(ID_LOAD_CONFIG);
+  }
+
+  emu::Box* box = nullptr;
+  std::string dir;
+};
+
+constexpr Ticks kPortConfigOnly = {true, false, false, false};
+constexpr Ticks kSniffingOnly = {false, true, false, false};
+constexpr Ticks kBoth = {true, true, false, false};
+
+TEST_F(XmlConfigTest, SavingSniffingOnlyWritesTheGoldenFile) {
+  box = &driver_->AddBox({});
+  // Port 3 ("ZOLT2") the sniffer port; port 4 TX only, port 2 RX only,
+  // port 1 TX and RX.
+  const uint8_t regs[4] = {0x65, 0x45, 0x85, 0x25};
+  for (int p = 1; p <= 4; ++p) box->Switch().SetRegister(0x06, SniffReg(p), regs[p - 1]);
+  OpenMainWindow();
+  const std::string path = dir + "/sniffing.xml";
+  ScriptedFileDialog files(path);
+  AnswerSelection(kSniffingOnly);
+  RunCommand(ID_SAVE_CONFIG);
+
+  EXPECT_EQ(ReadAll(path), Golden("sniffing_only.xml"));
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(files.requests.size(), 1u);
+  EXPECT_EQ(files.requests[0].title, "Save XML file");
+  EXPECT_EQ(files.requests[0].wildcard, "XML files (*.xml)|*.xml");
+  EXPECT_EQ(files.requests[0].style, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  EXPECT_TRUE(files.fromSelectionDialog[0]);
+}
+
+TEST_F(XmlConfigTest, SaveChangeEverythingLoadRestoresPagesAndBox) {
+  Connect();
+  // Values away from the power-on ones, so that the file holds something.
+  Click(frame->portConfigPage->autoNegotiationCheck, false);
+  Choose(frame->portConfigPage->zolt1FlowChoice, 1);
+  Choose(frame->portConfigPage->baseTxDuplexChoice, 0);
+  Choose(frame->sniffingPage->sniffPortChoice, 4);
+  Choose(frame->sniffingPage->zolt2MirrorChoice, 2);
+  const Shown saved = Show();
+  const std::vector<uint16_t> savedRegs = BoxRegisters();
+  const std::string path = dir + "/both.xml";
+  Save(path, kBoth);
+  ASSERT_FALSE(ReadAll(path).empty());
+  EXPECT_EQ(Show(), saved);
+
+  // The user changes every control (each change goes to the box).
+  Click(frame->portConfigPage->autoNegotiationCheck, true);
+  Click(frame->portConfigPage->autoNegotiationCheck, false);  // frees the greyed choices
+  for (ZOLTRegComboBox* choice : Choices()) {
+    if (!choice->IsEnabled()) continue;
+    Choose(choice, (choice->GetSelection() + 1) % static_cast<int>(choice->GetCount()));
+  }
+  Click(frame->portConfigPage->autoNegotiationCheck, true);
+  ASSERT_NE(Show(), saved);
+  ASSERT_NE(BoxRegisters(), savedRegs);
+
+  Load(path, kBoth);
+  EXPECT_EQ(Show(), saved);
+  EXPECT_EQ(BoxRegisters(), savedRegs);
+  EXPECT_TRUE(messages.empty());
+  // The page's greying follows the loaded auto-negotiation (off: usable).
+  EXPECT_TRUE(frame->portConfigPage->baseTxDuplexChoice->IsEnabled());
+}
+
+TEST_F(XmlConfigTest, ValueFormsAsTheControlsTakeThem) {
+  Connect();
+  PortConfigPanel* page = frame->portConfigPage;
+  const Shown asRead = Show();
+  struct Case {
+    const char* name;
+    const char* baseTx;  // inside <BaseTx>
+    bool autoNegotiation;
+    int baseTxFlow;  // selection after the load
+  };
+  const int readFlow = asRead.selections[5];
+  const Case cases[] = {
+      {"true checks", "<Auto_negotiation>true</Auto_negotiation>", true, readFlow},
+      {"True unchecks", "<Auto_negotiation>True</Auto_negotiation>", false, readFlow},
+      {"1 unchecks", "<Auto_negotiation>1</Auto_negotiation>", false, readFlow},
+      {"empty unchecks", "<Auto_negotiation></Auto_negotiation>", false, readFlow},
+      {"padded true checks", "<Auto_negotiation>  true </Auto_negotiation>", true, readFlow},
+      {"missing leaves the read value", "", asRead.autoNegotiation, readFlow},
+      {"a choice in capitals", "<Flow_control>FORCE</Flow_control>", asRead.autoNegotiation, 1},
+      {"a choice in mixed case", "<Flow_control>Force</Flow_control>", asRead.autoNegotiation, 1},
+      {"an unknown choice stays as read", "<Flow_control>sometimes</Flow_control>", asRead.autoNegotiation, readFlow},
+      {"an empty choice stays as read", "<Flow_control/>", asRead.autoNegotiation, readFlow},
+  };
+  const std::string path = dir + "/forms.xml";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAll(path, std::string("<?xml version=\"1.0\" ?>\n<Port_config><BaseTx>") + c.baseTx +
+                       "</BaseTx></Port_config>\n");
+    // The page shows something else before: the load re-reads first.
+    page->autoNegotiationCheck->SetValue(!asRead.autoNegotiation);
+    page->baseTxFlowChoice->SetSelection(1 - readFlow);
+    Load(path, kPortConfigOnly);
+    EXPECT_EQ(page->autoNegotiationCheck->IsChecked(), c.autoNegotiation);
+    EXPECT_EQ(page->baseTxFlowChoice->GetSelection(), c.baseTxFlow);
+    // The user puts the box back to its first values for the next case.
+    Click(page->autoNegotiationCheck, asRead.autoNegotiation);
+    Choose(page->baseTxFlowChoice, readFlow);
+  }
+}
+
+TEST_F(XmlConfigTest, ASniffingSectionSetsOnlyWhatItNames) {
+  Connect();
+  const Shown before = Show();
+  const std::string path = dir + "/one.xml";
+  WriteAll(path, "<Sniffing><BaseTx>RX only</BaseTx></Sniffing>");
+  box->ClearReceived();
+  Load(path, kSniffingOnly);
+  Shown want = before;
+  want.selections[10] = 2;  // "RX only" in the "100BaseTx:" choice
+  EXPECT_EQ(Show(), want);
+
+  // The load re-read the page (SMI reads only) and then applied it (writes):
+  // no read comes after the first write, and nothing touched the Port Config
+  // page's registers (MDIO).
+  const std::vector<Message> requests = Received(*box);
+  size_t firstWrite = requests.size(), lastRead = 0;
+  for (size_t i = 0; i < requests.size(); ++i) {
+    ASSERT_EQ(requests[i][0], 0xF0);
+    ASSERT_TRUE(requests[i][1] == 0x05 || requests[i][1] == 0x06) << "request " << i;
+    if (requests[i][1] == 0x05 && firstWrite == requests.size()) firstWrite = i;
+    if (requests[i][1] == 0x06 && firstWrite == requests.size()) lastRead = i;
+  }
+  ASSERT_LT(firstWrite, requests.size());
+  EXPECT_GE(lastRead, 4u);  // the five choices were read
+  // Port 2's sniff register now mirrors received packets.
+  EXPECT_EQ(box->Switch().Register(0x06, SniffReg(2)) & 0x60, 0x40);
+}
+
+TEST_F(XmlConfigTest, TheStoreControlsStayAsTheyWereAfterAPageLoad) {
+  Connect();
+  ASSERT_FALSE(frame->storeLabel->IsEnabled());
+  const std::string path = dir + "/both.xml";
+  Save(path, kBoth);
+  Choose(frame->portConfigPage->zolt2SpeedChoice, 1 - frame->portConfigPage->zolt2SpeedChoice->GetSelection());
+  ASSERT_TRUE(frame->storeLabel->IsEnabled());
+  frame->settingsModified = false;
+  frame->UpdateStoreButton();
+
+  // The writes of the Port Config and Sniffing pages change the box but do
+  // not mark the settings modified.
+  Load(path, kBoth);
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
+  EXPECT_FALSE(ToolEnabled(ID_STORE));
+}
+
+TEST_F(XmlConfigTest, NothingChosenNothingDone) {
+  Connect();
+  const std::string path = dir + "/none.xml";
+  struct Case {
+    const char* name;
+    int command;
+    Ticks ticks;
+    int button;
+    wxString fileAnswer;
+    std::vector<wxString> shown;  // messages
+    size_t fileDialogs;
+  };
+  const Ticks none = {false, false, false, false};
+  const Case cases[] = {
+      {"save cancelled", ID_SAVE_CONFIG, kBoth, XmlConfigDialog::ID_CANCEL, path, {}, 0},
+      {"load cancelled", ID_LOAD_CONFIG, kBoth, XmlConfigDialog::ID_CANCEL, path, {}, 0},
+      {"save without a page", ID_SAVE_CONFIG, none, XmlConfigDialog::ID_OK, path,
+       {wxString::FromUTF8("You didn\xC2\xB4t specify any panel to save XML Config")}, 0},
+      {"load without a page", ID_LOAD_CONFIG, none, XmlConfigDialog::ID_OK, path,
+       {wxString::FromUTF8("You didn\xC2\xB4t specify any panel to load XML Config ")}, 0},
+      {"save, file dialog cancelled", ID_SAVE_CONFIG, kBoth, XmlConfigDialog::ID_OK, "", {}, 1},
+      {"load, file dialog cancelled", ID_LOAD_CONFIG, kBoth, XmlConfigDialog::ID_OK, "", {}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    box->ClearReceived();
+    ScriptedFileDialog files(c.fileAnswer);
+    AnswerSelection(c.ticks, c.button);
+    RunCommand(c.command);
+    ASSERT_EQ(messages.size(), c.shown.size());
+    for (size_t i = 0; i < c.shown.size(); ++i) {
+      EXPECT_EQ(messages[i].message, c.shown[i]);
+      EXPECT_EQ(messages[i].caption, "Info");
+      EXPECT_EQ(messages[i].style, wxOK | wxICON_INFORMATION);
+    }
+    EXPECT_EQ(files.requests.size(), c.fileDialogs);
+    EXPECT_EQ(access(path.c_str(), F_OK), -1);
+    EXPECT_TRUE(Received(*box).empty());  // no page was read or written
+  }
+  // The open dialog as a load asks it.
+  ScriptedFileDialog files("");
+  AnswerSelection(kBoth);
+  RunCommand(ID_LOAD_CONFIG);
+  ASSERT_EQ(files.requests.size(), 1u);
+  EXPECT_EQ(files.requests[0].title, "Choose a file to open");
+  EXPECT_EQ(files.requests[0].wildcard, "*.xml");
+  EXPECT_EQ(files.requests[0].style, wxFD_OPEN);
+  EXPECT_TRUE(files.fromSelectionDialog[0]);
+}
+
+TEST_F(XmlConfigTest, AFileThatIsNotThereOrBrokenLoadsSilently) {
+  Connect();
+  for (const std::string& bytes : {std::string("\x01"), std::string("<Sniffing><USB>off</USB>"), std::string()}) {
+    const std::string path = dir + (bytes.empty() ? "/missing.xml" : "/broken.xml");
+    if (!bytes.empty()) WriteAll(path, bytes);
+    const Shown before = Show();
+    box->ClearReceived();
+    Load(path, kBoth);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Show(), before);
+    // Re-read and applied all the same.
+    bool wroteMdio = false, wroteSmi = false;
+    for (const Message& m : Received(*box)) {
+      wroteMdio |= m[1] == 0x01;
+      wroteSmi |= m[1] == 0x05;
+    }
+    EXPECT_TRUE(wroteMdio);
+    EXPECT_TRUE(wroteSmi);
+  }
+}
+
+TEST_F(XmlConfigTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
+  Connect();
+  const std::string path = dir + "/config.xml";
+  WriteAll(path, "old contents");
+  // Tests run with every permission: a folder where the save's temporary
+  // file must go stops it as a read-only folder would.
+  ASSERT_EQ(mkdir((dir + "/.config.xml.tmp").c_str(), 0755), 0);
+  Save(path, kBoth);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
+  EXPECT_NE(messages[0].message.Find(wxString(path)), wxNOT_FOUND) << messages[0].message;
+  EXPECT_EQ(ReadAll(path), "old contents");
+
+  // A folder that does not exist.
+  messages.clear();
+  Save(dir + "/no/such/folder/config.xml", kBoth);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Error");
+
+  // Once the way is free the save replaces the file.
+  messages.clear();
+  rmdir((dir + "/.config.xml.tmp").c_str());
+  Save(path, kBoth);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(path).find("<Port_config>"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace qelgui::testing
