@@ -34,14 +34,14 @@ namespace {
 const wxColour kTextBlue(0, 0, 255);
 // At least the widths the tab was drawn with; wider where the title or the
 // text needs it.
-constexpr int kMinColumnWidths[DynamicMacTab::kColumnCount] = {50, 40, 120};
-const char* const kColumnLabels[DynamicMacTab::kColumnCount] = {"Port", "FID", "MAC Address"};
+constexpr int kMinColumnWidths[DynamicMacAddressTab::kColumnCount] = {50, 40, 120};
+const char* const kColumnLabels[DynamicMacAddressTab::kColumnCount] = {"Port", "FID", "MAC Address"};
 // Upper-case hexadecimal: "D" is among the widest digits.
-const char* const kWidestTexts[DynamicMacTab::kColumnCount] = {" Reserved ", " FID ", "  DD:DD:DD:DD:DD:DD  "};
+const char* const kWidestTexts[DynamicMacAddressTab::kColumnCount] = {" Reserved ", " FID ", "  DD:DD:DD:DD:DD:DD  "};
 
 }  // namespace
 
-DynamicMacTab::DynamicMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
+DynamicMacAddressTab::DynamicMacAddressTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
   needsRefresh = false;
   auto* box = new wxStaticBox(this, wxID_ANY, "Dynamic MAC Address Table", wxDefaultPosition, wxDefaultSize, 0,
                               "groupBox");
@@ -79,24 +79,24 @@ DynamicMacTab::DynamicMacTab(wxWindow* parent) : controls::ZOLTControlFrame(pare
   top->Add(boxSizer, 0, wxALL, 5);
   SetSizer(top);
 
-  Bind(wxEVT_BUTTON, &DynamicMacTab::OnRefresh, this, kRefreshButtonId);
+  Bind(wxEVT_BUTTON, &DynamicMacAddressTab::OnRefresh, this, kRefreshButtonId);
   Bind(wxEVT_SHOW, &ZOLTControlFrame::OnShow, this);
-  grid->Bind(wxEVT_KEY_DOWN, &DynamicMacTab::OnGridKey, this);
+  grid->Bind(wxEVT_KEY_DOWN, &DynamicMacAddressTab::OnGridKey, this);
 }
 
-void DynamicMacTab::OnShow(wxShowEvent& event) {
+void DynamicMacAddressTab::OnShow(wxShowEvent& event) {
   // Only a tab the user can see reads: the notebook shows and hides its pages
   // while the VLAN page itself may be hidden.
   if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
   event.Skip();
 }
 
-void DynamicMacTab::OnRefresh(wxCommandEvent&) {
+void DynamicMacAddressTab::OnRefresh(wxCommandEvent&) {
   needsRefresh = true;
   RefreshAllRegisters();
 }
 
-void DynamicMacTab::RefreshAllRegisters() {
+void DynamicMacAddressTab::RefreshAllRegisters() {
   if (!needsRefresh || refreshing_ || !VlanTabsMayRead()) return;
   refreshing_ = true;
   {
@@ -116,7 +116,7 @@ void DynamicMacTab::RefreshAllRegisters() {
   refreshing_ = false;
 }
 
-void DynamicMacTab::OnGridKey(wxKeyEvent& event) {
+void DynamicMacAddressTab::OnGridKey(wxKeyEvent& event) {
   if (!event.ControlDown() || (event.GetKeyCode() != 'C' && event.GetKeyCode() != WXK_INSERT)) {
     event.Skip();
     return;

@@ -17,13 +17,13 @@ namespace qelgui {
 // The tab's help text.
 extern const char* const kDynamicMacHelpPage;
 
-class DynamicMacTab : public controls::ZOLTControlFrame {
+class DynamicMacAddressTab : public controls::ZOLTControlFrame {
  public:
   static constexpr int kRefreshButtonId = 100;
   static constexpr int kInitialRows = 15;
   enum Column : int { kPortColumn = 0, kFidColumn = 1, kMacColumn = 2, kColumnCount = 3 };
 
-  explicit DynamicMacTab(wxWindow* parent);
+  explicit DynamicMacAddressTab(wxWindow* parent);
 
   // Reads the learned addresses when the tab is marked and a box is
   // connected: row i is entry i, up

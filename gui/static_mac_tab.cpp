@@ -46,7 +46,7 @@ const char* const kStaticMacHelpPage =
 
 namespace {
 
-const char* const kColumnLabels[StaticMacTab::kColumnCount] = {
+const char* const kColumnLabels[StaticMacAdressTab::kColumnCount] = {
     "Valid", "FID", "Use FID", "ST Ovrd", "Fwd P4\nZOLT1", "Fwd P3\nZOLT2", "Fwd P2\n100BTX", "Fwd P1\nUSB",
     "MAC Address"};
 constexpr size_t kMacTextLength = 17;
@@ -70,7 +70,7 @@ bool ParseStaticMacFid(const wxString& text, uint32_t* fid) {
   return true;
 }
 
-StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
+StaticMacAdressTab::StaticMacAdressTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
   needsRefresh = false;
   // The group box is a sibling of the grid: the grid offers its keys to its
   // parent, which must be this tab for the key filter to see them.
@@ -118,23 +118,23 @@ StaticMacTab::StaticMacTab(wxWindow* parent) : controls::ZOLTControlFrame(parent
   top->Add(boxSizer, 0, wxALL, 5);
   SetSizer(top);
 
-  Bind(wxEVT_GRID_CELL_CHANGED, &StaticMacTab::OnGridCellChanged, this);
-  Bind(wxEVT_GRID_CELL_LEFT_CLICK, &StaticMacTab::OnGridCellLeftClick, this);
-  Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &StaticMacTab::OnGridCellRightClick, this);
-  Bind(wxEVT_KEY_DOWN, &StaticMacTab::OnKeyDown, this);
+  Bind(wxEVT_GRID_CELL_CHANGED, &StaticMacAdressTab::OnGridCellChanged, this);
+  Bind(wxEVT_GRID_CELL_LEFT_CLICK, &StaticMacAdressTab::OnGridCellLeftClick, this);
+  Bind(wxEVT_GRID_CELL_RIGHT_CLICK, &StaticMacAdressTab::OnGridCellRightClick, this);
+  Bind(wxEVT_KEY_DOWN, &StaticMacAdressTab::OnKeyDown, this);
   Bind(wxEVT_SHOW, &ZOLTControlFrame::OnShow, this);
-  Bind(wxEVT_MENU, &StaticMacTab::OnMacTableClear, this, kMenuClearTable);
+  Bind(wxEVT_MENU, &StaticMacAdressTab::OnMacTableClear, this, kMenuClearTable);
   // "Cancel" ends here: the main window takes the same id for something else.
   Bind(wxEVT_MENU, [](wxCommandEvent&) {}, kMenuCancel);
 }
 
-bool StaticMacTab::IsCheckColumn(int column) {
+bool StaticMacAdressTab::IsCheckColumn(int column) {
   return column == kValidColumn || (column >= kUseFidColumn && column <= kFwdP1Column);
 }
 
 // ---- rows and entries
 
-void StaticMacTab::RowToEntry(const RowTexts& row, StaticMacEntry* entry) {
+void StaticMacAdressTab::RowToEntry(const RowTexts& row, StaticMacEntry* entry) {
   *entry = StaticMacEntry{};
   entry->valid = IsSet(row[kValidColumn]);
   uint32_t fid = 0;
@@ -153,7 +153,7 @@ void StaticMacTab::RowToEntry(const RowTexts& row, StaticMacEntry* entry) {
   entry->mac[length] = '\0';
 }
 
-void StaticMacTab::EntryToRow(const StaticMacEntry& entry, RowTexts* row) {
+void StaticMacAdressTab::EntryToRow(const StaticMacEntry& entry, RowTexts* row) {
   (*row)[kValidColumn] = Flag(entry.valid);
   (*row)[kFidColumn] = entry.useFid ? wxString::Format("%u", static_cast<unsigned>(entry.fid)) : wxString();
   (*row)[kUseFidColumn] = Flag(entry.useFid);
@@ -165,19 +165,19 @@ void StaticMacTab::EntryToRow(const StaticMacEntry& entry, RowTexts* row) {
   (*row)[kMacColumn] = wxString::FromAscii(entry.mac, strnlen(entry.mac, sizeof entry.mac)).Upper();
 }
 
-void StaticMacTab::RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry) {
+void StaticMacAdressTab::RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry) {
   RowTexts texts;
   for (int col = 0; col < kColumnCount; ++col) texts[col] = grid->GetCellValue(row, col);
   RowToEntry(texts, entry);
 }
 
-void StaticMacTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry) {
+void StaticMacAdressTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry) {
   RowTexts texts;
   EntryToRow(entry, &texts);
   for (int col = 0; col < kColumnCount; ++col) grid->SetCellValue(row, col, texts[col]);
 }
 
-void StaticMacTab::WriteRow(int row) {
+void StaticMacAdressTab::WriteRow(int row) {
   StaticMacEntry entry;
   RowToEntry(grid, row, &entry);
   smac_tab_entry_set(static_cast<uint16_t>(row), entry);
@@ -185,14 +185,14 @@ void StaticMacTab::WriteRow(int row) {
 
 // ---- reading and storing
 
-void StaticMacTab::OnShow(wxShowEvent& event) {
+void StaticMacAdressTab::OnShow(wxShowEvent& event) {
   // Only a tab the user can see reads: the notebook shows and hides its pages
   // while the VLAN page itself may be hidden.
   if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
   event.Skip();
 }
 
-void StaticMacTab::RefreshAllRegisters() {
+void StaticMacAdressTab::RefreshAllRegisters() {
   // The dialog handles events while it moves: a queued reconnect must not
   // start a second refresh inside this one.
   if (!needsRefresh || refreshing_ || !VlanTabsMayRead()) return;
@@ -214,7 +214,7 @@ void StaticMacTab::RefreshAllRegisters() {
   refreshing_ = false;
 }
 
-void StaticMacTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+void StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                      std::vector<RegisterRecord>& phy2List) {
   RefreshAllRegisters();
   for (int row = 0; row < kRowCount; ++row) {
@@ -231,7 +231,7 @@ void StaticMacTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, st
 
 // ---- the user's changes
 
-void StaticMacTab::OnGridCellChanged(wxGridEvent& event) {
+void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
   const int row = event.GetRow();
   const int col = event.GetCol();
   if (col == kFidColumn) {
@@ -258,7 +258,7 @@ void StaticMacTab::OnGridCellChanged(wxGridEvent& event) {
   event.Skip();
 }
 
-void StaticMacTab::OnGridCellLeftClick(wxGridEvent& event) {
+void StaticMacAdressTab::OnGridCellLeftClick(wxGridEvent& event) {
   const int col = event.GetCol();
   if (!IsCheckColumn(col)) {
     event.Skip();
@@ -271,21 +271,21 @@ void StaticMacTab::OnGridCellLeftClick(wxGridEvent& event) {
   // Consumed: the grid neither moves its cursor nor opens an editor.
 }
 
-void StaticMacTab::OnKeyDown(wxKeyEvent& event) {
+void StaticMacAdressTab::OnKeyDown(wxKeyEvent& event) {
   tablegrid::FilterGridKey(event, {{grid, {kFidColumn, kMacColumn}}});
 }
 
-void StaticMacTab::OnGridCellRightClick(wxGridEvent& event) {
+void StaticMacAdressTab::OnGridCellRightClick(wxGridEvent& event) {
   if (event.GetId() == kGridId) ShowContextMenu(event.GetRow(), event.GetCol());
   event.Skip();
 }
 
-void StaticMacTab::ShowContextMenu(int row, int col) {
+void StaticMacAdressTab::ShowContextMenu(int row, int col) {
   tablegrid::ShowCellMenu(this, grid, row, col,
                           {{kMenuClearTable, "&Clear Table"}, {wxID_SEPARATOR, ""}, {kMenuCancel, "C&ancel"}});
 }
 
-void StaticMacTab::OnMacTableClear(wxCommandEvent&) {
+void StaticMacAdressTab::OnMacTableClear(wxCommandEvent&) {
   dbg_printf("%s\n", "qelgui::StaticMacAdressTab::OnMacTableClear");
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while clearing Static MAC Address Table ...", kRowCount,

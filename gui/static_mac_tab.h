@@ -26,7 +26,7 @@ extern const char* const kStaticMacHelpPage;
 // 0..127. The edit check and the conversion of a row both read it here.
 bool ParseStaticMacFid(const wxString& text, uint32_t* fid);
 
-class StaticMacTab : public controls::ZOLTControlFrame {
+class StaticMacAdressTab : public controls::ZOLTControlFrame {
  public:
   enum Column : int {
     kValidColumn = 0,
@@ -48,7 +48,7 @@ class StaticMacTab : public controls::ZOLTControlFrame {
   // The texts of one row, cell by cell.
   using RowTexts = std::array<wxString, kColumnCount>;
 
-  explicit StaticMacTab(wxWindow* parent);
+  explicit StaticMacAdressTab(wxWindow* parent);
 
   // Row texts to entry: check cells are set when they hold "1"; a FID cell
   // that is no FID gives FID 0 without "use FID"; the MAC text is taken as

@@ -31,8 +31,8 @@ VlanPanel::VlanPanel(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
   notebook = new wxAuiNotebook(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxAUI_NB_TOP | wxAUI_NB_SCROLL_BUTTONS);
   portBasedVlanTab = new PortBasedVlanTab(notebook);
-  staticMacTab = new StaticMacTab(notebook);
-  dynamicMacTab = new DynamicMacTab(notebook);
+  staticMacTab = new StaticMacAdressTab(notebook);
+  dynamicMacTab = new DynamicMacAddressTab(notebook);
   vlanTab = new VlanTab(notebook);
   notebook->AddPage(dynamicMacTab, "Dynamic MAC Address Table", false);
   notebook->AddPage(vlanTab, "VLAN Table", false);

@@ -11,9 +11,9 @@ class wxAuiNotebook;
 
 namespace qelgui {
 
-class DynamicMacTab;
+class DynamicMacAddressTab;
 class PortBasedVlanTab;
-class StaticMacTab;
+class StaticMacAdressTab;
 class VlanTab;
 
 class VlanPanel : public controls::ZOLTControlFrame {
@@ -33,9 +33,9 @@ class VlanPanel : public controls::ZOLTControlFrame {
   wxAuiNotebook* notebook = nullptr;
   // Children of the notebook, owned by it.
   PortBasedVlanTab* portBasedVlanTab = nullptr;
-  StaticMacTab* staticMacTab = nullptr;
+  StaticMacAdressTab* staticMacTab = nullptr;
   VlanTab* vlanTab = nullptr;
-  DynamicMacTab* dynamicMacTab = nullptr;
+  DynamicMacAddressTab* dynamicMacTab = nullptr;
 };
 
 // Whether the VLAN tabs may read the box: a box is connected. A tab marked for

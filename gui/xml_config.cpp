@@ -34,7 +34,7 @@ wxString SaveFailedMessage(const wxString& path, const wxString& reason) {
 }
 
 ConfigManager::ConfigManager(PortConfigPanel* portConfig, SniffingPanel* sniffing, PortBasedVlanTab* portBasedVlan,
-                             StaticMacTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan)
+                             StaticMacAdressTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan)
     : portConfigPage(portConfig),
       sniffingPage(sniffing),
       portBasedVlanTab(portBasedVlan),

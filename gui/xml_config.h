@@ -17,7 +17,7 @@ class CanSettingsPanel;
 class PortBasedVlanTab;
 class PortConfigPanel;
 class SniffingPanel;
-class StaticMacTab;
+class StaticMacAdressTab;
 class VlanPanel;
 class VlanTab;
 class XmlConfigDialog;
@@ -32,7 +32,7 @@ class ConfigManager {
   // The pages are the main window's and are not owned; a page that is null
   // is left out of loads and saves.
   ConfigManager(PortConfigPanel* portConfig, SniffingPanel* sniffing, PortBasedVlanTab* portBasedVlan,
-                StaticMacTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan);
+                StaticMacAdressTab* staticMac, VlanTab* vlanTable, CanSettingsPanel* can, VlanPanel* vlan);
   virtual ~ConfigManager();
 
   // The load command: which pages, which file, then LoadXml.
@@ -52,7 +52,7 @@ class ConfigManager {
   PortConfigPanel* portConfigPage;
   SniffingPanel* sniffingPage;
   PortBasedVlanTab* portBasedVlanTab;
-  StaticMacTab* staticMacTab;
+  StaticMacAdressTab* staticMacTab;
   VlanTab* vlanTab;
   CanSettingsPanel* canPage;
   VlanPanel* vlanPage;
@@ -71,12 +71,12 @@ class ConfigManager {
 // The VLAN section laid out for the grids as they are now: one Static_Mac
 // row per static MAC grid row (named by its label), one Vlan_Tabelle2 row
 // per VLAN grid row.
-xmlconfig::Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan);
+xmlconfig::Section VlanLayoutOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan);
 
 // Section writers: set the section's texts from what the page shows.
 void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);
 void writeSniffing(xmlconfig::Section& section, const SniffingPanel& page);
-void writeVlan(xmlconfig::Section& section, const PortBasedVlanTab& portBased, const StaticMacTab& staticMac,
+void writeVlan(xmlconfig::Section& section, const PortBasedVlanTab& portBased, const StaticMacAdressTab& staticMac,
                const VlanTab& vlan);
 void writeLifeCycle(xmlconfig::Section& section, const CanSettingsPanel& page);
 
@@ -84,7 +84,7 @@ void writeLifeCycle(xmlconfig::Section& section, const CanSettingsPanel& page);
 // MAC address is put in the form the tab gives a typed one.
 void readPortConfig(const xmlconfig::Section& section, PortConfigPanel& page);
 void readSniffing(const xmlconfig::Section& section, SniffingPanel& page);
-void readVlan(const xmlconfig::Section& section, PortBasedVlanTab& portBased, StaticMacTab& staticMac, VlanTab& vlan);
+void readVlan(const xmlconfig::Section& section, PortBasedVlanTab& portBased, StaticMacAdressTab& staticMac, VlanTab& vlan);
 void readLifeCycle(const xmlconfig::Section& section, CanSettingsPanel& page);
 
 }  // namespace qelgui

@@ -22,8 +22,8 @@ using xmlconfig::VlanIndex;
 // named "Valid" carries the static-override column, as the files always had
 // it; the valid, FID and use-FID columns are not in the file.
 constexpr int kStaticMacColumns[xmlconfig::kStaticMacFields] = {
-    StaticMacTab::kStOverrideColumn, StaticMacTab::kFwdP4Column, StaticMacTab::kFwdP3Column,
-    StaticMacTab::kFwdP2Column,      StaticMacTab::kFwdP1Column, StaticMacTab::kMacColumn};
+    StaticMacAdressTab::kStOverrideColumn, StaticMacAdressTab::kFwdP4Column, StaticMacAdressTab::kFwdP3Column,
+    StaticMacAdressTab::kFwdP2Column,      StaticMacAdressTab::kFwdP1Column, StaticMacAdressTab::kMacColumn};
 
 constexpr int kPortColumns[xmlconfig::kPortFields] = {kPortColPvid, kPortColInsertTag, kPortColRemoveTag,
                                                       kPortColPvidFilter, kPortColVtableFilter};
@@ -33,13 +33,13 @@ constexpr int kVlanColumns[xmlconfig::kVlanRowFields] = {kVlanColValid, kVlanCol
 
 bool IsTextField(size_t field, size_t textField) { return field == textField; }
 
-VlanIndex IndexOf(const StaticMacTab& staticMac, const VlanTab& vlan) {
+VlanIndex IndexOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
   return {static_cast<size_t>(staticMac.grid->GetNumberRows()), static_cast<size_t>(vlan.vlanGrid->GetNumberRows())};
 }
 
 }  // namespace
 
-Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan) {
+Section VlanLayoutOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
   std::vector<std::string> labels;
   for (int row = 0; row < staticMac.grid->GetNumberRows(); ++row) {
     labels.push_back(ToFileText(staticMac.grid->GetRowLabelValue(row)));
@@ -47,7 +47,7 @@ Section VlanLayoutOf(const StaticMacTab& staticMac, const VlanTab& vlan) {
   return xmlconfig::VlanLayout(labels, static_cast<size_t>(vlan.vlanGrid->GetNumberRows()));
 }
 
-void writeVlan(Section& section, const PortBasedVlanTab& portBased, const StaticMacTab& staticMac,
+void writeVlan(Section& section, const PortBasedVlanTab& portBased, const StaticMacAdressTab& staticMac,
                const VlanTab& vlan) {
   const VlanIndex at = IndexOf(staticMac, vlan);
   auto& v = section.values;
@@ -83,7 +83,7 @@ void writeVlan(Section& section, const PortBasedVlanTab& portBased, const Static
   }
 }
 
-void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacTab& staticMac, VlanTab& vlan) {
+void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdressTab& staticMac, VlanTab& vlan) {
   const VlanIndex at = IndexOf(staticMac, vlan);
   if (section.values.size() != at.Count()) return;  // laid out for other grids
   const auto& v = section.values;

@@ -20,7 +20,7 @@
 namespace qelgui::testing {
 namespace {
 
-using Tab = DynamicMacTab;
+using Tab = DynamicMacAddressTab;
 using RowTexts = std::array<wxString, 3>;
 
 class DynamicMacTabTest : public GuiFixture {

@@ -31,7 +31,7 @@ TEST_F(MacTabsOnTheVlanPageTest, TheStaticTabIsReadOncePerConnect) {
   TakeReceived();
   ShowVlanPageWith(page->staticMacTab);
   EXPECT_EQ(TakeReceived(), SmacReads());
-  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(2, StaticMacTab::kMacColumn), "80:01:02:03:04:05");
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(2, StaticMacAdressTab::kMacColumn), "80:01:02:03:04:05");
 
   TurnToPage(kCounterPage);
   TurnToPage(kVlanPage);
@@ -77,12 +77,12 @@ TEST_F(MacTabsOnTheVlanPageTest, ThePopUpMenusCancelStaysOnTheTab) {
   frame->Bind(wxEVT_MENU, [&](wxCommandEvent& event) {
     ++reachedMainWindow;
     event.Skip();
-  }, StaticMacTab::kMenuClearTable, StaticMacTab::kMenuCancel);
+  }, StaticMacAdressTab::kMenuClearTable, StaticMacAdressTab::kMenuCancel);
   TakeReceived();
-  AnswerMenu(StaticMacTab::kMenuCancel);
-  RightClick(page->staticMacTab->grid, 3, StaticMacTab::kMacColumn);
-  AnswerMenu(StaticMacTab::kMenuClearTable);
-  RightClick(page->staticMacTab->grid, 3, StaticMacTab::kMacColumn);
+  AnswerMenu(StaticMacAdressTab::kMenuCancel);
+  RightClick(page->staticMacTab->grid, 3, StaticMacAdressTab::kMacColumn);
+  AnswerMenu(StaticMacAdressTab::kMenuClearTable);
+  RightClick(page->staticMacTab->grid, 3, StaticMacAdressTab::kMacColumn);
   EXPECT_EQ(reachedMainWindow, 0);
   EXPECT_EQ(TakeReceived().size(), 32u);  // the clear's writes
   ASSERT_EQ(menus.size(), 2u);
@@ -105,18 +105,18 @@ std::vector<std::vector<uint8_t>> SwitchArea(const std::vector<uint8_t>& e2p) {
 TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
   Connect();
   ShowVlanPageWith(page->staticMacTab);
-  StaticMacTab* tab = page->staticMacTab;
+  StaticMacAdressTab* tab = page->staticMacTab;
   wxGrid* grid = tab->grid;
   // Row 1: valid, FID 0x10 (16), to ZOLT1 and USB. Row 5: valid, no port.
   // Row 9: an address, not valid.
-  Type(grid, 1, StaticMacTab::kMacColumn, "80-01-02-03-04-05");
-  Type(grid, 1, StaticMacTab::kFidColumn, "0x10");
-  LeftClick(grid, 1, StaticMacTab::kValidColumn);
-  LeftClick(grid, 1, StaticMacTab::kFwdP4Column);
-  LeftClick(grid, 1, StaticMacTab::kFwdP1Column);
-  Type(grid, 5, StaticMacTab::kMacColumn, "01:00:5e:00:00:fb");
-  LeftClick(grid, 5, StaticMacTab::kValidColumn);
-  Type(grid, 9, StaticMacTab::kMacColumn, "02:00:00:00:00:09");
+  Type(grid, 1, StaticMacAdressTab::kMacColumn, "80-01-02-03-04-05");
+  Type(grid, 1, StaticMacAdressTab::kFidColumn, "0x10");
+  LeftClick(grid, 1, StaticMacAdressTab::kValidColumn);
+  LeftClick(grid, 1, StaticMacAdressTab::kFwdP4Column);
+  LeftClick(grid, 1, StaticMacAdressTab::kFwdP1Column);
+  Type(grid, 5, StaticMacAdressTab::kMacColumn, "01:00:5e:00:00:fb");
+  LeftClick(grid, 5, StaticMacAdressTab::kValidColumn);
+  Type(grid, 9, StaticMacAdressTab::kMacColumn, "02:00:00:00:00:09");
   ASSERT_EQ(box->Switch().StaticMacEntry(1), (std::vector<uint8_t>{0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x10}));
 
   RunCommand(ID_STORE);
@@ -137,13 +137,13 @@ TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
   box->PressReset();
   page->Invalidate();  // as after a connect: the visible tab reads at once
   Pump();
-  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kMacColumn), "80:01:02:03:04:05");
-  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFidColumn), "16");
-  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFwdP4Column), "1");
-  EXPECT_EQ(grid->GetCellValue(1, StaticMacTab::kFwdP1Column), "1");
-  EXPECT_EQ(grid->GetCellValue(5, StaticMacTab::kMacColumn), "01:00:5E:00:00:FB");
-  EXPECT_EQ(grid->GetCellValue(5, StaticMacTab::kValidColumn), "1");
-  EXPECT_EQ(grid->GetCellValue(9, StaticMacTab::kMacColumn), "00:00:00:00:00:00");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacAdressTab::kMacColumn), "80:01:02:03:04:05");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacAdressTab::kFidColumn), "16");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacAdressTab::kFwdP4Column), "1");
+  EXPECT_EQ(grid->GetCellValue(1, StaticMacAdressTab::kFwdP1Column), "1");
+  EXPECT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kMacColumn), "01:00:5E:00:00:FB");
+  EXPECT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kValidColumn), "1");
+  EXPECT_EQ(grid->GetCellValue(9, StaticMacAdressTab::kMacColumn), "00:00:00:00:00:00");
 }
 
 TEST_F(MacTabsOnTheVlanPageTest, Screenshots) {

@@ -26,7 +26,7 @@
 namespace qelgui::testing {
 namespace {
 
-using Tab = StaticMacTab;
+using Tab = StaticMacAdressTab;
 using Wire = std::array<uint8_t, 8>;
 
 // An entry's wire bytes from its fields: the MAC in text order, the flags

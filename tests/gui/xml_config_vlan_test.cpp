@@ -100,7 +100,7 @@ class XmlConfigVlanTest : public VlanFixture {
   }
 
   std::string dir;
-  StaticMacTab* staticMac = nullptr;
+  StaticMacAdressTab* staticMac = nullptr;
   VlanTab* vlanTab = nullptr;
   PortBasedVlanTab* portBased = nullptr;
 };
@@ -114,9 +114,9 @@ TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
   // Loaded rows stay in the grids: no table entry went to the box.
   EXPECT_TRUE(TableWrites().empty());
   // A few values by hand (the scheme of make_golden.py).
-  EXPECT_EQ(staticMac->grid->GetCellValue(4, StaticMacTab::kMacColumn), "02:00:00:00:00:04");
-  EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacTab::kStOverrideColumn), "1");
-  EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacTab::kStOverrideColumn), "");
+  EXPECT_EQ(staticMac->grid->GetCellValue(4, StaticMacAdressTab::kMacColumn), "02:00:00:00:00:04");
+  EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kStOverrideColumn), "1");
+  EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacAdressTab::kStOverrideColumn), "");
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(3, kVlanColVid), "");
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(31, kVlanColVid), "131");
   EXPECT_EQ(vlanTab->portGrid->GetCellValue(2, kPortColPvid), "3");
@@ -150,9 +150,9 @@ TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
   // Columns 3..8 of the static MAC grid come back; "Valid", "FID" and
   // "Use FID" keep what the tab showed.
   const auto reloaded = Cells(staticMac->grid);
-  for (int r = 0; r < StaticMacTab::kRowCount; ++r) {
-    for (int c = 0; c < StaticMacTab::kColumnCount; ++c) {
-      if (c < StaticMacTab::kStOverrideColumn) {
+  for (int r = 0; r < StaticMacAdressTab::kRowCount; ++r) {
+    for (int c = 0; c < StaticMacAdressTab::kColumnCount; ++c) {
+      if (c < StaticMacAdressTab::kStOverrideColumn) {
         EXPECT_NE(reloaded[r][c], staticCells[r][c]) << r << "," << c;
       } else {
         EXPECT_EQ(reloaded[r][c], staticCells[r][c]) << r << "," << c;
@@ -170,18 +170,18 @@ TEST_F(XmlConfigVlanTest, RowsAreFoundByNameInTheGridsAsTheyAre) {
   // Read the tabs once, so that the load does not read them again.
   Save("first.xml", kVlanOnly);
   wxGrid* grid = staticMac->grid;
-  grid->SetCellValue(4, StaticMacTab::kValidColumn, "1");
-  grid->SetCellValue(4, StaticMacTab::kFidColumn, "9");
-  grid->SetCellValue(4, StaticMacTab::kUseFidColumn, "1");
+  grid->SetCellValue(4, StaticMacAdressTab::kValidColumn, "1");
+  grid->SetCellValue(4, StaticMacAdressTab::kFidColumn, "9");
+  grid->SetCellValue(4, StaticMacAdressTab::kUseFidColumn, "1");
   ASSERT_TRUE(vlanTab->vlanGrid->DeleteRows(10, vlanTab->vlanGrid->GetNumberRows() - 10));
   Write("golden.xml", Golden());
   Load("golden.xml", kVlanOnly);
   // T5 is row index 4; its "Valid" element is the static-override column.
-  EXPECT_EQ(grid->GetCellValue(4, StaticMacTab::kStOverrideColumn), "");  // (4 + 0) % 3 != 0: "false"
-  EXPECT_EQ(grid->GetCellValue(3, StaticMacTab::kStOverrideColumn), "1");  // T4: "true"
-  EXPECT_EQ(grid->GetCellValue(4, StaticMacTab::kValidColumn), "1");
-  EXPECT_EQ(grid->GetCellValue(4, StaticMacTab::kFidColumn), "9");
-  EXPECT_EQ(grid->GetCellValue(4, StaticMacTab::kUseFidColumn), "1");
+  EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kStOverrideColumn), "");  // (4 + 0) % 3 != 0: "false"
+  EXPECT_EQ(grid->GetCellValue(3, StaticMacAdressTab::kStOverrideColumn), "1");  // T4: "true"
+  EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kValidColumn), "1");
+  EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kFidColumn), "9");
+  EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kUseFidColumn), "1");
   // A grid of 10 rows takes V0 to V9 and stays at 10 rows.
   EXPECT_EQ(vlanTab->vlanGrid->GetNumberRows(), 10);
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(9, kVlanColVid), "109");
@@ -237,7 +237,7 @@ TEST_F(XmlConfigVlanTest, TheMatrixGoesToTheBoxAndMarksTheSettingsModified) {
 TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
   ConnectWithVlanHandling();
   Save("first.xml", kVlanOnly);  // the tabs have been read
-  staticMac->grid->SetCellValue(3, StaticMacTab::kMacColumn, "11:22:33:44:55:66");
+  staticMac->grid->SetCellValue(3, StaticMacAdressTab::kMacColumn, "11:22:33:44:55:66");
   struct Case {
     const char* text;
     const char* shown;
@@ -254,10 +254,10 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
     WriteVlan("mac.xml", std::string("<Static_Mac><T1><MAC_Address>") + c.text +
                              "</MAC_Address></T1><T2><Valid>true</Valid></T2></Static_Mac>");
     Load("mac.xml", kVlanOnly);
-    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacTab::kMacColumn), c.shown);
-    EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacTab::kStOverrideColumn), "1");
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kMacColumn), c.shown);
+    EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacAdressTab::kStOverrideColumn), "1");
     // A row the file lacks stays.
-    EXPECT_EQ(staticMac->grid->GetCellValue(3, StaticMacTab::kMacColumn), "11:22:33:44:55:66");
+    EXPECT_EQ(staticMac->grid->GetCellValue(3, StaticMacAdressTab::kMacColumn), "11:22:33:44:55:66");
   }
 }
 
