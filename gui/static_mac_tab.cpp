@@ -199,6 +199,7 @@ void StaticMacAdressTab::RefreshAllRegisters() {
   refreshing_ = true;
   // Unmarked before the reads: a connect handled meanwhile marks it again.
   needsRefresh = false;
+  tablegrid::ReleaseMouseCapture();
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);

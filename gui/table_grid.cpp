@@ -115,4 +115,8 @@ void SetPopupMenuHookForTesting(PopupMenuHook hook) { MenuHook() = std::move(hoo
 
 int TextWidth(const wxWindow* window, const wxString& text) { return window->GetTextExtent(text).GetWidth(); }
 
+void ReleaseMouseCapture() {
+  while (wxWindow* captured = wxWindow::GetCapture()) captured->ReleaseMouse();
+}
+
 }  // namespace qelgui::tablegrid

@@ -83,4 +83,10 @@ void SetPopupMenuHookForTesting(PopupMenuHook hook);
 // The width of text in window's font.
 int TextWidth(const wxWindow* window, const wxString& text);
 
+// Call before a modal wait dialog that may open inside a mouse handler: a
+// click on a notebook tab captures the mouse until the button goes up, and
+// the dialog swallows that release, so the tab bar would keep every later
+// click of the window (the page list stops answering).
+void ReleaseMouseCapture();
+
 }  // namespace qelgui::tablegrid

@@ -102,6 +102,7 @@ void VlanTab::RefreshPortGrid() {
 bool VlanTab::RefreshVlanGrid() {
   std::vector<VlanEntry> shown;
   bool complete = true;
+  tablegrid::ReleaseMouseCapture();
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "gui/port_based_vlan_tab.h"
+#include "gui/static_mac_tab.h"
 #include "gui/vlan_table_tab.h"
 #include "gui/vlan_table_tab_rows.h"
 #include "tests/gui/vlan_fixture.h"
@@ -151,6 +152,20 @@ TEST_F(VlanStoreTest, AfterAResetTheBoxHoldsWhatWasStored) {
   EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColInsertTag), "1");
   SelectTab(page->portBasedVlanTab);
   EXPECT_EQ(page->portBasedVlanTab->ComposeMask(), 0x8621);
+}
+
+TEST_F(VlanPageTest, ATabsWaitDialogLeavesNoMouseCaptureBehind) {
+  Connect();
+  VlanHandlingOn();
+  TurnToPage(kVlanPage);
+  for (wxWindow* tab : {static_cast<wxWindow*>(page->staticMacTab), static_cast<wxWindow*>(page->vlanTab)}) {
+    // A click on a notebook tab holds the mouse until the button goes up;
+    // the tab's wait dialog swallows that release.
+    page->notebook->CaptureMouse();
+    SelectTab(tab);
+    EXPECT_EQ(wxWindow::GetCapture(), nullptr);
+    while (wxWindow* captured = wxWindow::GetCapture()) captured->ReleaseMouse();
+  }
 }
 
 TEST_F(VlanPageTest, Screenshots) {
