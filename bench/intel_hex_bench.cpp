@@ -52,6 +52,8 @@ BENCHMARK(BM_IntelHexDecode)->UseRealTime();
 // Keeps the time per iteration of each run, for the figures at the end.
 class FigureReporter : public benchmark::ConsoleReporter {
  public:
+  // No colour codes: the figure lines that follow must stand alone.
+  FigureReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {

@@ -86,6 +86,8 @@ BENCHMARK(BM_ConditionVariablePingPong)->UseRealTime();
 // Keeps the time per iteration of each run, to print the ratio at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // No colour codes: the figure lines that follow must stand alone.
+  RatioReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const auto& run : runs) {
