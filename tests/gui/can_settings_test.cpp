@@ -77,23 +77,6 @@ Bytes WithCheck(const Bytes& area) {
 
 const Bytes kAnyMessageBlock = Concat({{0x03}, Bytes(12, 0), {0x03}, Bytes(20, 0)});
 
-// Saves a picture of the window when ZQ_SCREENSHOT_DIR names a folder.
-void Screenshot(wxWindow* window, const char* name) {
-  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
-  if (dir == nullptr) return;
-  window->Raise();
-  for (int i = 0; i < 10; ++i) {  // let the toolkit's animations end
-    Pump();
-    wxMilliSleep(100);
-  }
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  bitmap.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
-}
 
 // A store first reads the VLAN page's tabs that a connect has marked (MDIO
 // reads, table reads); the rest of what it sends.
@@ -325,7 +308,7 @@ TEST_F(CanSettingsTest, ARefreshShowsTheBoxsValues) {
   EXPECT_EQ(page->LifeCycleModeLabel(), "Always On");
   EXPECT_FALSE(page->modified);  // filling the fields marked it; the refresh clears it
 
-  Screenshot(frame, "can_settings_page");
+  SaveScreenshot(frame, "can_settings_page");
 
   // A box value without an item leaves the choice; a preset's fields select it.
   const uint8_t preset125[11] = {0x00, 0x03, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x03, 0x38, 0x05};

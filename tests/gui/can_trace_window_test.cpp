@@ -37,23 +37,6 @@ std::vector<Row> GridRows(const CANTraceDialog& w) {
   return rows;
 }
 
-// Saves a picture of the window when ZQ_SCREENSHOT_DIR names a folder.
-void Screenshot(wxWindow* window, const char* name) {
-  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
-  if (dir == nullptr) return;
-  window->Raise();
-  for (int i = 0; i < 10; ++i) {  // let the toolkit's animations end
-    Pump();
-    wxMilliSleep(100);
-  }
-  const wxRect rect = window->GetScreenRect();
-  wxBitmap bitmap(rect.width, rect.height);
-  wxMemoryDC memory(bitmap);
-  wxScreenDC screen;
-  memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-  memory.SelectObject(wxNullBitmap);
-  bitmap.SaveFile(wxString(dir) + "/" + name + ".png", wxBITMAP_TYPE_PNG);
-}
 
 TEST(TraceLineSplitTest, SplitsAtTheFirstThreeBlanks) {
   struct Case {
@@ -293,7 +276,7 @@ TEST_F(TraceWindowOnTheBoxTest, StartStopClearAndCloseWithTheBoxsLines) {
   EXPECT_EQ(GridRows(*w), gridAtStop);
   EXPECT_EQ(gridAtStop.size(), 10u);  // 5 identifiers and the error row, then the tail's 4
 
-  Screenshot(w, "can_trace_window");
+  SaveScreenshot(w, "can_trace_window");
 
   Tool(ID_TRACE_CLEAR);
   EXPECT_EQ(w->traceLog->GetValue(), "");

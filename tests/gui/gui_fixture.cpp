@@ -7,6 +7,8 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "app/application.h"
@@ -16,6 +18,23 @@
 #include "gui/message_box.h"
 
 namespace qelgui::testing {
+
+void SaveScreenshot(wxWindow* window, const std::string& name) {
+  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
+  if (!dir || !*dir) return;
+  wxGetTopLevelParent(window)->Raise();
+  window->Refresh();
+  for (int i = 0; i < 5; ++i) {
+    window->Update();
+    Pump();
+    wxMilliSleep(100);
+  }
+  const wxRect rect = window->GetScreenRect();
+  const std::string command = "import -window root -crop " + std::to_string(rect.GetWidth()) + "x" +
+                              std::to_string(rect.GetHeight()) + "+" + std::to_string(rect.GetX()) + "+" +
+                              std::to_string(rect.GetY()) + " '" + std::string(dir) + "/" + name + ".png'";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+}
 
 void Pump() {
   for (int round = 0; round < 3; ++round) {

@@ -36,6 +36,11 @@ void Pump();
 bool PumpUntil(const std::function<bool()>& cond,
                std::chrono::milliseconds deadline = std::chrono::milliseconds(8000));
 
+// Saves what the window shows on screen as a PNG when ZQ_SCREENSHOT_DIR names
+// a folder (the tests do not need it). The picture comes from the X server:
+// the toolkit's screen context can hand back an older one.
+void SaveScreenshot(wxWindow* window, const std::string& name);
+
 class GuiFixture : public LinkFixture {
  protected:
   void SetUp() override;

@@ -60,26 +60,6 @@ inline emu::Fault DropTableRequest(uint8_t command, size_t offset, std::vector<u
 // Offset of the request data behind the two length fields.
 constexpr size_t kTableDataOffset = 4;
 
-// Saves what the window shows on screen as a PNG when ZQ_SCREENSHOT_DIR names
-// a folder (the tests do not need it). The picture comes from the X server:
-// the toolkit's screen context can hand back an older one.
-inline void SaveScreenshot(wxWindow* window, const std::string& name) {
-  const char* dir = std::getenv("ZQ_SCREENSHOT_DIR");
-  if (!dir || !*dir) return;
-  wxGetTopLevelParent(window)->Raise();
-  window->Refresh();
-  for (int i = 0; i < 5; ++i) {
-    window->Update();
-    Pump();
-    wxMilliSleep(100);
-  }
-  const wxRect rect = window->GetScreenRect();
-  const std::string command = "import -window root -crop " + std::to_string(rect.GetWidth()) + "x" +
-                              std::to_string(rect.GetHeight()) + "+" + std::to_string(rect.GetX()) + "+" +
-                              std::to_string(rect.GetY()) + " '" + std::string(dir) + "/" + name + ".png'";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-}
-
 // A window with a notebook whose first page is empty and whose second page is
 // a tab of type Tab, shown or not as the user turns pages; menu events that
 // reach the window are recorded.
