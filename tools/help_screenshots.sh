@@ -12,7 +12,7 @@ sim="$build/app/zolt-quillon-sim"
 out=resources/help/book/images
 [ -x "$sim" ] || { echo "no $sim: build it first (cmake --build $build --target zolt-quillon-sim)" >&2; exit 2; }
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1400x1050x24" sh "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1400x1050x24 -noreset" sh "$0" "$@"
 fi
 mkdir -p "$out"
 

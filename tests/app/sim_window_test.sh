@@ -9,7 +9,7 @@ set -eu
 sim=$1
 shots=$2
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24" sh "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" sh "$0" "$@"
 fi
 mkdir -p "$shots"
 log=$(mktemp)

@@ -11,7 +11,7 @@ sim=$1
 read_selection=$2
 shots=$3
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" sh "$0" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh "$0" "$@"
 fi
 mkdir -p "$shots"
 log=$(mktemp)
