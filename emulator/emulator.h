@@ -96,7 +96,7 @@ struct Fault {
   // Request data to match (the bytes after type and command), compared from
   // dataOffset on; empty matches any. For one register, index or group:
   // e.g. {0x1A} at offset 1 for register 0x1A of any MDIO read.
-  std::vector<uint8_t> data;
+  std::vector<uint8_t> data{};
   size_t dataOffset = 0;
 };
 

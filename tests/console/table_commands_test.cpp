@@ -19,7 +19,7 @@ class TableCommandsTest : public ConsoleFixture {};
 // length, data.
 Bytes TableRequest(uint8_t command, Bytes data, uint16_t receive) {
   Bytes m = {0xF2, command, static_cast<uint8_t>(data.size()), 0, static_cast<uint8_t>(receive), 0};
-  m.insert(m.end(), data.begin(), data.end());
+  for (uint8_t b : data) m.push_back(b);
   return m;
 }
 

@@ -46,7 +46,7 @@ TEST_F(LineTimingTest, RoundTripsTakeAtLeastTheirWireTime) {
     ASSERT_EQ(host_.Send(request), platform::kFtOk);
     if (i == 0) {  // what is readable has had its wire time
       ASSERT_EQ(Drv().GetQueueStatus(host_.Handle(), &rx), platform::kFtOk);
-      if (rx > 0) EXPECT_GE(Clock::now() - sent, WireTime(FrameSize(request) + rx, 230400));
+      if (rx > 0) { EXPECT_GE(Clock::now() - sent, WireTime(FrameSize(request) + rx, 230400)); }
     }
     answer = host_.Receive();
     ASSERT_EQ(answer.size(), 11u);

@@ -282,7 +282,7 @@ TEST_F(FlashThreadTest, FaultsTable) {
     EXPECT_EQ(recorder_->statuses(), c.statuses);
     EXPECT_EQ(ZOLTDevice::GetInstance().GetState(), c.state);
     EXPECT_EQ(recorder_->mainWindow(), c.mainWindow);
-    if (c.flag >= 0) EXPECT_EQ(box.BootFlag(), c.flag == 1);
+    if (c.flag >= 0) { EXPECT_EQ(box.BootFlag(), c.flag == 1); }
     const std::vector<uint8_t> memory = box.FlashedImage();
     switch (c.memory) {
       case Memory::Image:
@@ -297,9 +297,9 @@ TEST_F(FlashThreadTest, FaultsTable) {
         break;
     }
     EXPECT_EQ(DefaultsInE2p(box), c.defaults);
-    if (c.fixture != std::string("flashable")) EXPECT_EQ(box.ResetCount(), resetsBefore);
-    if (c.reaction == Reaction::CancelWhileWaiting) EXPECT_TRUE(cancelAccepted_);
-    if (c.reaction == Reaction::CancelWhileWriting) EXPECT_FALSE(cancelAccepted_);
+    if (c.fixture != std::string("flashable")) { EXPECT_EQ(box.ResetCount(), resetsBefore); }
+    if (c.reaction == Reaction::CancelWhileWaiting) { EXPECT_TRUE(cancelAccepted_); }
+    if (c.reaction == Reaction::CancelWhileWriting) { EXPECT_FALSE(cancelAccepted_); }
     if (c.result == kWorkerDone && c.state == zolt::kStateConnected) {
       EXPECT_EQ(ZOLTDevice::GetInstance().GetFirmwareVersion().ToString(), "00.00.09.70") << "the new firmware reports";
     }

@@ -145,7 +145,7 @@ TEST(WorkerThread, ResultsAndCancelsMakeTheEventSequence) {
     thread.join();
     EXPECT_EQ(sink.Events(), c.events);
     EXPECT_EQ(seen->cancelAccepted, c.cancelAccepted);
-    if (c.script.cancelIn != kNone && c.cancelAccepted) EXPECT_EQ(seen->resultSeenByFinish, kWorkerStopped);
+    if (c.script.cancelIn != kNone && c.cancelAccepted) { EXPECT_EQ(seen->resultSeenByFinish, kWorkerStopped); }
     EXPECT_TRUE(handler.WorkerRunning());  // until the worker is gone
     delete worker;
     EXPECT_FALSE(handler.WorkerRunning());

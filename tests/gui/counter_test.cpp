@@ -135,7 +135,7 @@ TEST_F(CounterPageTest, EachButtonReadsItsPortIntoItsListOnly) {
     Press(c.group);
     EXPECT_EQ(Received(*box), Reads(c.port));
     for (int g = 0; g < 4; ++g) {
-      if (g != c.group) EXPECT_EQ(Values(g), before[g]) << g;
+      if (g != c.group) { EXPECT_EQ(Values(g), before[g]) << g; }
     }
   }
   std::vector<wxString> zolt1(34, "0");

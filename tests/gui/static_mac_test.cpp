@@ -97,7 +97,7 @@ TEST(StaticMacText, OneFidReaderForTheCheckAndTheRow) {
     SCOPED_TRACE(c.text);
     uint32_t fid = 999;
     EXPECT_EQ(ParseStaticMacFid(c.text, &fid), c.ok);
-    if (c.ok) EXPECT_EQ(fid, c.fid);
+    if (c.ok) { EXPECT_EQ(fid, c.fid); }
   }
 }
 

@@ -66,12 +66,12 @@ TEST(VlanRows, NumbersReadWithTheBaseOfTheirPrefixWithinTheirRange) {
     SCOPED_TRACE(c.text);
     uint16_t vid = 0xBEEF;
     EXPECT_EQ(ParseVid(c.text, &vid), c.vid);
-    if (c.vid) EXPECT_EQ(vid, c.vidValue);
+    if (c.vid) { EXPECT_EQ(vid, c.vidValue); }
     uint16_t pvid = 0;
     EXPECT_EQ(ParsePvid(c.text, &pvid), c.vid);
     uint8_t fid = 0;
     EXPECT_EQ(ParseFid(c.text, &fid), c.fid);
-    if (c.fid) EXPECT_EQ(fid, c.vidValue);
+    if (c.fid) { EXPECT_EQ(fid, c.vidValue); }
   }
 }
 

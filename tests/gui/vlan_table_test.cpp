@@ -235,7 +235,7 @@ TEST_F(VlanTableTest, CheckCellsAreToggledByTheTabAndNeverByTheGridsEditor) {
   // A double click opens the grid's editor on the cell under the cursor:
   // check cells have none, so nothing changes that the box does not know.
   for (wxGrid* g : {grid, tab->portGrid}) {
-    const int col = g == grid ? kVlanColValid : kPortColInsertTag;
+    const int col = g == grid ? int{kVlanColValid} : int{kPortColInsertTag};
     g->SetGridCursor(0, col);
     EXPECT_TRUE(g->IsReadOnly(0, col));
     EXPECT_FALSE(g->CanEnableCellControl());

@@ -117,7 +117,7 @@ TEST_F(HelpBook, LinksAndImagesResolveAndEveryImageIsUsed) {
     EXPECT_EQ(text.find("<style"), std::string::npos) << name;
   }
   for (const auto& [name, data] : *files)
-    if (name.rfind("images/", 0) == 0) EXPECT_TRUE(usedImages.count(name)) << name << " is shown nowhere";
+    if (name.rfind("images/", 0) == 0) { EXPECT_TRUE(usedImages.count(name)) << name << " is shown nowhere"; }
 }
 
 TEST_F(HelpBook, TextIsAscii) {

@@ -135,7 +135,7 @@ TEST_F(HdlcTest, OverlongFrameIsNotDeliveredEvenWhenItsRunningCheckComesOutGood)
   // the running check then goes on over the bytes stored again. Two closing
   // bytes are chosen so that it ends good at the flag: still no frame.
   Bytes body(65, 0x21);
-  body.insert(body.end(), {0x31, 0x32, 0x33});
+  for (uint8_t b : {0x31, 0x32, 0x33}) body.push_back(b);
   uint16_t fcs = fcs16_update(kFcsInit, body.data(), 64);
   fcs = static_cast<uint16_t>(~fcs);
   fcs = fcs16_update(fcs, body.data() + 65, 3);
