@@ -4,31 +4,22 @@
 # writes the pictures into resources/help/book/images/. Run it again whenever
 # the windows change, then rebuild (doc.zip is zipped at build time).
 #   tools/help_screenshots.sh [build folder]        (default: build)
-# Needs: xvfb-run, xdotool, ImageMagick (scripts/install-deps installs them).
+# Needs: Xvfb, xdotool, ImageMagick (scripts/install-deps installs them).
 set -eu
 cd "$(dirname "$0")/.."
 build=${1:-build}
 sim="$build/app/zolt-quillon-sim"
 out=resources/help/book/images
 [ -x "$sim" ] || { echo "no $sim: build it first (cmake --build $build --target zolt-quillon-sim)" >&2; exit 2; }
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1400x1050x24 -noreset" sh "$0" "$@"
-fi
+zq_root=$PWD
+. tests/support/x11.sh
+on_own_display 1400x1050 "$zq_root/tools/help_screenshots.sh" "$@"
 mkdir -p "$out"
 
-log=$(mktemp)
-"$sim" -c >"$log" 2>&1 &
-pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -f "$log"' EXIT
+start_tool "$sim" -c
 
 find_window() {  # title pattern -> window id (waits up to 30 s)
-  for _ in $(seq 300); do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    sleep 0.1
-  done
-  echo "no window '$1'" >&2
-  return 1
+  wait_window "$1" 30 || fail "no window '$1'"
 }
 
 main=$(find_window '^ZOLT Quillon 1\.5\.2$')

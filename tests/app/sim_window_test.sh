@@ -8,43 +8,19 @@ set -eu
 
 sim=$1
 shots=$2
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x800x24 -noreset" sh "$0" "$@"
-fi
+zq_root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$zq_root/tests/support/x11.sh"
+on_own_display 1280x800 "$0" "$@"
 mkdir -p "$shots"
-log=$(mktemp)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -f "$log"
-}
-trap cleanup EXIT
 
-fail() {
-  echo "FAIL: $*" >&2
-  cat "$log" >&2
-  exit 1
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-title='^ZOLT Quillon 1\.5\.2$'
 start=$(now_ms)
-"$sim" >"$log" 2>&1 &
-pid=$!
+start_tool "$sim"
 
 # The splash screen stands alone for 2200 ms before the main window exists.
 sleep 1
 import -window root "$shots/splash.png" || true
 
-window=
-deadline=$((start + 60000))
-while [ -z "$window" ]; do
-  kill -0 "$pid" 2>/dev/null || fail "the tool ended before its window appeared"
-  [ "$(now_ms)" -lt "$deadline" ] || fail "no window titled 'ZOLT Quillon 1.5.2' within 60 s"
-  window=$(xdotool search --onlyvisible --name "$title" 2>/dev/null | head -n 1) || true
-  [ -n "$window" ] || sleep 0.1
-done
+window=$(wait_window '^ZOLT Quillon 1\.5\.2$' 60) || fail "no window titled 'ZOLT Quillon 1.5.2' within 60 s"
 elapsed=$(($(now_ms) - start))
 [ "$elapsed" -ge 2200 ] || fail "main window after $elapsed ms, before the splash pause ended"
 
@@ -58,17 +34,7 @@ import -window root "$shots/zolt-quillon-sim.png" || fail "screenshot failed"
 echo "screenshots in $shots"
 
 # File, Exit: the window closes and the tool ends by itself.
-xdotool windowfocus --sync "$window" 2>/dev/null || xdotool windowfocus "$window"
-xdotool key --clearmodifiers alt+x
-deadline=$(($(now_ms) + 20000))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the tool did not end after File, Exit"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the tool ended with status $status"
+exit_through_file_menu "$window"
 
 # A switch the tool does not know: usage text, no window, a failure status.
 status=0

@@ -10,37 +10,10 @@ set -eu
 sim=$1
 read_selection=$2
 shots=$3
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" sh "$0" "$@"
-fi
+zq_root=$(cd "$(dirname "$0")/../.." && pwd)
+. "$zq_root/tests/support/x11.sh"
+on_own_display 1280x1024 "$0" "$@"
 mkdir -p "$shots"
-log=$(mktemp)
-pid=
-cleanup() {
-  [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
-  rm -f "$log"
-}
-trap cleanup EXIT
-
-fail() {
-  echo "FAIL: $*" >&2
-  echo "--- tool output:" >&2
-  cat "$log" >&2
-  exit 1
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
-# Waits up to $2 seconds for a visible window titled $1; prints its id.
-wait_window() {
-  deadline=$(($(now_ms) + $2 * 1000))
-  while :; do
-    w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-    [ -n "$w" ] && { echo "$w"; return 0; }
-    [ "$(now_ms)" -lt "$deadline" ] || return 1
-    sleep 0.1
-  done
-}
 
 # What the console window's output view shows.
 shown_text() {
@@ -67,8 +40,7 @@ type_line() {
   xdotool key Return
 }
 
-"$sim" -c >"$log" 2>&1 &
-pid=$!
+start_tool "$sim" -c
 main=$(wait_window '^ZOLT Quillon 1\.5\.2$' 60) || fail "no main window"
 sleep 3  # the splash closes and the emulated box connects
 eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/M/')"
@@ -100,15 +72,5 @@ type_line 'sreg 0x00'
 wait_shown '^register (000): 95$' || fail "no answer after hiding and showing"
 
 # Close the main window (File, Exit) while the console waits for input.
-xdotool windowfocus --sync "$main" 2>/dev/null || xdotool windowfocus "$main"
-xdotool key --clearmodifiers alt+x
-deadline=$(($(now_ms) + 20000))
-while kill -0 "$pid" 2>/dev/null; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the tool did not end with the console waiting for input"
-  sleep 0.1
-done
-status=0
-wait "$pid" || status=$?
-pid=
-[ "$status" -eq 0 ] || fail "the tool ended with status $status"
+exit_through_file_menu "$main"
 echo "PASS (screenshot in $shots/console.png)"
