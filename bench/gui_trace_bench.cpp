@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "The toolkit could not start: run under xvfb-run.\n");
+    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
     return 1;
   }
   wxTheApp->CallOnInit();

@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   wxApp::SetInstance(new wxApp);
   if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "The toolkit could not start: run under xvfb-run.\n");
+    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
     return 1;
   }
   benchmark::RunSpecifiedBenchmarks();

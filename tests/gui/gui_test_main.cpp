@@ -15,7 +15,7 @@ int main(int argc, char** argv) {
 
   wxApp::SetInstance(new qelgui::Application);
   if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "The toolkit could not start: GUI tests need an X display (run them under xvfb-run).\n");
+    std::fprintf(stderr, "The toolkit could not start: GUI tests need an X display (run them under scripts/with-xvfb).\n");
     return 1;
   }
   const int result = RUN_ALL_TESTS();
