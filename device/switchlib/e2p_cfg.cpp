@@ -60,16 +60,21 @@ int e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint
   const size_t records = static_cast<size_t>(end - list) + 1;
   if (limit < start || e2p_cfg_size(list, records) > static_cast<size_t>(limit - start)) return -1;
 
+  // A failed write does not stop the list: the records after it, and above
+  // all its end record, still go out, or the box would go on reading the
+  // older list behind the new records at its next start. The failure is
+  // reported once the whole list has been sent.
+  int result = 0;
   uint16_t address = start;
   for (size_t i = 0; i < records; ++i) {
     const uint8_t n = list[i].storedLength();
     if (n >= 2 && n <= kRecordSize) {
       uint16_t written = n;
-      if (e2p_write(address, list[i].bytes, &written) != kReqOk || written != n) return -1;
+      if (e2p_write(address, list[i].bytes, &written) != kReqOk || written != n) result = -1;
     }
     address = static_cast<uint16_t>(address + n);
   }
-  return 0;
+  return result;
 }
 
 int e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit) {

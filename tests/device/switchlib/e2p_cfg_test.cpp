@@ -25,6 +25,7 @@ class E2pCfgTest : public ::testing::Test {
       if (r[1] == 0x08) {
         if (failWrites_) return std::nullopt;
         for (size_t i = 0; i < count; ++i) e2p_[address + i] = r[5 + i];
+        if (static_cast<int>(address) == loseAnswerAt_) return std::nullopt;
         return Bytes{0xF1, 0x08, r[2], r[3], static_cast<uint8_t>(count)};
       }
       Bytes answer{0xF1, 0x09, r[2], r[3], static_cast<uint8_t>(count)};
@@ -38,9 +39,10 @@ class E2pCfgTest : public ::testing::Test {
     return Bytes(e2p_.begin() + address, e2p_.begin() + address + n);
   }
 
-  std::mutex lock_;  // guards e2p_ and failWrites_
+  std::mutex lock_;  // guards e2p_, failWrites_ and loseAnswerAt_
   Bytes e2p_;
   bool failWrites_ = false;
+  int loseAnswerAt_ = -1;  // the write there is done, but its answer is lost
   FakeBox box_;
 };
 
@@ -94,7 +96,31 @@ TEST_F(E2pCfgTest, ListWithoutHeadOrEndIsRefused) {
 TEST_F(E2pCfgTest, FailedWriteIsReported) {
   failWrites_ = true;
   EXPECT_EQ(e2p_cfg_write(default_switch_list(), kSwitchArea.first, kSwitchArea.last), -1);
+}
+
+TEST_F(E2pCfgTest, AFailedWriteDoesNotLeaveTheOlderListBehindTheNewOne) {
+  // The area holds a longer list; the new one is shorter, and the answer to
+  // one of its writes is lost. Its end record must still be written, or the
+  // box reads the older list's records after the new ones.
+  std::vector<RegisterRecord> older{MakeHeadRecord()};
+  for (int i = 0; i < 45; ++i) older.push_back(MakeRegisterRecord(kOpOr, 0x18, 0x10, 0x0BAD));
+  older.push_back(MakeEndRecord());
+  ASSERT_EQ(e2p_cfg_write(older, kPhy1Area.first, kPhy1Area.last), 0);
+
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    loseAnswerAt_ = kPhy1Area.first + 3 + 10 * 5;  // the eleventh record
+  }
   EXPECT_EQ(cfg_write_defaults(), -1);
+  RegisterRecord records[100];
+  size_t count = 0;
+  ASSERT_EQ(e2p_cfg_read(records, 100, kPhy1Area.first, kPhy1Area.last, &count), 0);
+  ASSERT_EQ(count, default_phy_list(0x18).size());
+  for (size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(Bytes(records[i].bytes, records[i].bytes + 13),
+              Bytes(default_phy_list(0x18)[i].bytes, default_phy_list(0x18)[i].bytes + 13))
+        << i;
+  }
 }
 
 TEST_F(E2pCfgTest, ReadStopsOnBadAreasAndBoundsItsRecords) {
