@@ -135,6 +135,7 @@ int FlashThread::WaitForBootloader() {
 
 int FlashThread::PrepareImage() {
   ZOLTDevice& device = ZOLTDevice::GetInstance();
+  programmingSent_ = true;
   if (device.StartProgramming() != 0) {
     setError(kErrorProgramming);
     return kWorkerError;
@@ -193,10 +194,26 @@ int FlashThread::Fail(const char* error) {
   return kWorkerError;
 }
 
+// An update that ends before "pf" went out (stopped by the user, or an error
+// while waiting) has left the old program whole, but the box may already sit
+// in its boot loader with the flag set, and would enter it at every start
+// from now on. If the boot loader answers, the old firmware is started and
+// the flag cleared, and the box is connected as before.
+bool FlashThread::RestartOldFirmware() {
+  ZOLTDevice& device = ZOLTDevice::GetInstance();
+  if (programmingSent_ || !device.IsOpen() || device.Identify() != q7t::kBootOk) return false;
+  if (device.StartFirmware() != 0) return false;
+  SleepMs(100);
+  if (device.Connect(serialNumber_) != zolt::kLinkOk) return false;
+  boot_flag_set(0);
+  if (zolt::DeviceEventSink* owner = device.GetOwner()) owner->PostDeviceConnected();
+  return true;
+}
+
 int FlashThread::Finish() {
   if (!touched_) return 0;  // refused before the box was touched: the link stays as it was
   if (Result() != kWorkerDone) {
-    Fail(nullptr);
+    if (!RestartOldFirmware()) Fail(nullptr);
     return 0;
   }
   ZOLTDevice& device = ZOLTDevice::GetInstance();

@@ -55,8 +55,8 @@ class FlashThread : public WorkerThread {
   int phase() const { return phase_.load(); }
 
   // The polls of all updates of the run are counted together; tests start
-  // from 0.
-  static void ResetPollCountForTesting() { pollCount = 0; }
+  // from 0 (or from where they need the first probe).
+  static void ResetPollCountForTesting(unsigned start = 0) { pollCount = start; }
 
  protected:
   int Start() override;
@@ -68,10 +68,12 @@ class FlashThread : public WorkerThread {
   int PrepareImage();
   int WriteNextRecord();
   int Fail(const char* error);
+  bool RestartOldFirmware();
 
   std::atomic<int> phase_{0};
   bool manualReset_ = false;
   bool touched_ = false;  // the box has been asked to do something
+  bool programmingSent_ = false;  // "pf" went out: the old program may be gone
   const std::string programText_;
   std::vector<std::string> recordLines_;
   size_t nextLine_ = 0;

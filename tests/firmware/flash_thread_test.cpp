@@ -106,6 +106,7 @@ struct FlashCase {
   Memory memory;
   bool defaults;  // the default lists stand in the E2P
   const char* fixture = "flashable";
+  unsigned pollStart = 0;  // the run's poll count before the update
 };
 
 const std::string kConnecting = kStatusConnecting;
@@ -255,6 +256,11 @@ TEST_F(FlashThreadTest, FaultsTable) {
        Reaction::None, kWorkerError, kErrorDefaults, happy, zolt::kStateClosed, lost, 0, Memory::Image, false},
       {"cancel while waiting", boot([](emu::BootFaults& f) { f.silent = true; }), Reaction::CancelWhileWaiting,
        kWorkerStopped, "", {kConnecting}, zolt::kStateClosed, lost, 1, Memory::Empty, false},
+      // The first probe would come at the fourth poll: the user stops the
+      // update while the box already sits in its boot loader with its flag
+      // set. The old firmware is started again and the flag cleared.
+      {"cancel before the boot loader was asked", none, Reaction::CancelWhileWaiting, kWorkerStopped, "",
+       {kConnecting}, zolt::kStateConnected, connected, 0, Memory::Empty, false, "flashable", 1},
       {"cancel while writing is refused", none, Reaction::CancelWhileWriting, kWorkerDone, "", happy,
        zolt::kStateConnected, connected, 0, Memory::Image, true},
   };
@@ -263,7 +269,7 @@ TEST_F(FlashThreadTest, FaultsTable) {
   for (const FlashCase& c : cases) {
     SCOPED_TRACE(c.name);
     driver_ = &emu::EmulatedDriver::Install();
-    FlashThread::ResetPollCountForTesting();
+    FlashThread::ResetPollCountForTesting(c.pollStart);
     recorder_ = std::make_unique<Recorder>();
     ZOLTDevice::GetInstance().SetOwner(recorder_.get());
     cancelAccepted_ = false;
