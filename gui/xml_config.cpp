@@ -132,12 +132,17 @@ void ConfigManager::LoadXml(const wxString& path) {
   if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
     RefreshVlanTabs();
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
-    if (document.ReadSection(section)) readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
+    const bool loaded = document.ReadSection(section);
+    if (loaded) readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // The matrix goes to the box as if a box had changed, which also marks
     // the settings modified. The table tabs hold no register-bound controls:
-    // their loaded rows stay in the grids until the tabs write them.
-    wxCommandEvent changed(wxEVT_CHECKBOX);
-    portBasedVlanTab->OnCheckBox(changed);
+    // their loaded rows stay in the grids until the tabs write them. A matrix
+    // neither read from the box nor loaded is the boxes as built: writing it
+    // would cut every port off from the others.
+    if (loaded || !portBasedVlanTab->needsRefresh) {
+      wxCommandEvent changed(wxEVT_CHECKBOX);
+      portBasedVlanTab->OnCheckBox(changed);
+    }
     staticMacTab->ApplyAllRegisters();
     vlanTab->ApplyAllRegisters();
   }

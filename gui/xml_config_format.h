@@ -123,12 +123,15 @@ struct VlanIndex {
   size_t StaticMac(size_t row, StaticMacField field) const {
     return kMatrixPorts * kMatrixPorts + row * kStaticMacFields + field;
   }
-  size_t Vlan8021Q() const { return kMatrixPorts * kMatrixPorts + staticMacRows * kStaticMacFields; }
+  // A table without rows still has its (empty) group in the layout.
+  size_t Vlan8021Q() const {
+    return kMatrixPorts * kMatrixPorts + staticMacRows * kStaticMacFields + (staticMacRows == 0 ? 1 : 0);
+  }
   size_t Port(size_t row, PortField field) const { return Vlan8021Q() + 1 + row * kPortFields + field; }
   size_t VlanRow(size_t row, VlanRowField field) const {
     return Port(kTablePorts, kPvid) + row * kVlanRowFields + field;
   }
-  size_t Count() const { return VlanRow(vlanRows, kVlanValid); }
+  size_t Count() const { return VlanRow(vlanRows, kVlanValid) + (vlanRows == 0 ? 1 : 0); }
 };
 
 // Names of the row elements.

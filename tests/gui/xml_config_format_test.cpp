@@ -177,6 +177,19 @@ TEST(XmlConfigFormat, AMalformedFileKeepsTheSectionsFinishedBeforeTheFault) {
   EXPECT_FALSE(broken.ReadSection(l));
 }
 
+// The loader takes a VLAN section only when it has as many values as the
+// grids' layout; a VLAN grid without rows must not make it skip the section.
+TEST(XmlConfigFormat, TheIndexCountsEveryValueOfTheLayout) {
+  for (size_t vlanRows : {0u, 1u, 32u}) {
+    for (const std::vector<std::string>& labels : {std::vector<std::string>{}, {"1", "2", "3"}}) {
+      const Section layout = VlanLayout(labels, vlanRows);
+      const VlanIndex at{labels.size(), vlanRows};
+      EXPECT_EQ(layout.values.size(), at.Count()) << vlanRows << " VLAN rows, " << labels.size() << " static MAC rows";
+      EXPECT_EQ(layout.values[at.Vlan8021Q()].path, std::vector<std::string>{"Vlan_802.1Q"});
+    }
+  }
+}
+
 TEST(XmlConfigFormat, VlanRowsFollowTheGridsShape) {
   const ConfigDocument document(Golden("all_sections.xml"));
   // A VLAN grid of 10 rows takes V0 to V9; static MAC rows by label.

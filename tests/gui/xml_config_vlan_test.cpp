@@ -234,6 +234,20 @@ TEST_F(XmlConfigVlanTest, TheMatrixGoesToTheBoxAndMarksTheSettingsModified) {
   EXPECT_FALSE(Received(*box).empty());
 }
 
+// A load whose re-read of the matrix fails, from a file without the VLAN
+// section, must not write the boxes as built (every port cut off).
+TEST_F(XmlConfigVlanTest, AMatrixNeitherReadNorLoadedIsNotWritten) {
+  ConnectWithVlanHandling();
+  ASSERT_EQ(pvlan_write_all(0xFFFF), true);
+  Write("none.xml", "<Sniffing/>");
+  box->AddFault(DropRegister(0x02, 0x41));
+  Load("none.xml", kVlanOnly);
+  ASSERT_TRUE(portBased->needsRefresh);
+  uint16_t mask = 0;
+  ASSERT_EQ(pvlan_read_all(&mask), 1);
+  EXPECT_EQ(mask, 0xFFFF);
+}
+
 TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
   ConnectWithVlanHandling();
   Save("first.xml", kVlanOnly);  // the tabs have been read
