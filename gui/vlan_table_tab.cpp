@@ -359,6 +359,9 @@ void VlanTab::OnDeleteRow(wxCommandEvent&) {
     ReportSettingsChanged();
   }
   vlanGrid->DeleteRows(row, 1);
+  // The menu opens only over a cell: the last row deleted leaves an empty one,
+  // or no VLAN could ever be entered again.
+  if (vlanGrid->GetNumberRows() == 0) vlanGrid->AppendRows(1);
 }
 
 void VlanTab::OnClearTable(wxCommandEvent&) {

@@ -332,6 +332,16 @@ TEST_F(VlanTableTest, TheMenuInsertsDeletesTheClickedRowAndClearsTheTable) {
   EXPECT_EQ(Group(1), std::vector<uint8_t>(7, 0));
   EXPECT_TRUE(ToolEnabled(ID_STORE));
 
+  // Deleting every row leaves one empty row, where the menu still opens.
+  for (int i = 0; i < 32; ++i) {
+    AnswerMenu(ID_VLAN_DELETE_ROW);
+    RightClick(grid, 0, kVlanColVid);
+  }
+  EXPECT_EQ(grid->GetNumberRows(), 1);
+  AnswerMenu(ID_VLAN_INSERT_ROW);
+  RightClick(grid, 0, kVlanColVid);
+  EXPECT_EQ(grid->GetNumberRows(), 2);
+
   // No menu choice went on to the main window (whose commands share the ids).
   EXPECT_EQ(passedOn, 0);
 }
