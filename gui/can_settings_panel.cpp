@@ -279,6 +279,10 @@ void CanSettingsPanel::OnSettingChanged(wxCommandEvent& event) {
     }
     return;
   }
+  TakeOverShownSettings();
+}
+
+void CanSettingsPanel::TakeOverShownSettings() {
   modified = true;
   canMode = Selected(canModeChoice);
   BitTimingFields fields;

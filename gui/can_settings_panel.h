@@ -62,6 +62,10 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   // "Apply Settings": sends the page's settings to the box; also run by the
   // main window (leaving the page, storing).
   void OnApply(wxCommandEvent& event);
+  // Takes the settings the choices, radio buttons and check boxes show over
+  // (bit timing, CAN mode, wake-up source), as a change of one of them does;
+  // for a loader that set them without events.
+  void TakeOverShownSettings();
   // The life-cycle mode display: "Always On" or "Customized".
   void ShowLifeCycleMode(const wxString& label);
   wxString LifeCycleModeLabel() const;

@@ -149,7 +149,12 @@ void ConfigManager::LoadXml(const wxString& path) {
   if (dialog->lifeCycleCheck->IsChecked() && canPage) {
     canPage->RefreshAllRegisters();
     Section section = xmlconfig::LifeCycleLayout();
-    if (document.ReadSection(section)) readLifeCycle(section, *canPage);
+    if (document.ReadSection(section)) {
+      readLifeCycle(section, *canPage);
+      // The loader's choices and buttons raised no events: the page takes
+      // them over, so that what it sends later is what it shows.
+      canPage->TakeOverShownSettings();
+    }
     // Writes nothing: the loaded values stay on the page until it is sent.
     canPage->ApplyAllRegisters();
   }

@@ -315,6 +315,17 @@ TEST_F(XmlConfigLifeCycleTest, LoadedValuesAreShownNotSent) {
   EXPECT_EQ(boxAfter.sleepTimeMs, boxBefore.sleepTimeMs);
   EXPECT_EQ(boxAfter.canMode, boxBefore.canMode);
   EXPECT_FALSE(frame->storeLabel->IsEnabled());
+
+  // "Apply Settings" then sends what the page shows: "Listen only" and the
+  // file's bit timing, not the values the page held before the load.
+  wxCommandEvent apply(wxEVT_BUTTON);
+  can->OnApply(apply);
+  const emu::CanSettings applied = box->Can();
+  EXPECT_EQ(applied.canMode, 0x60);
+  using Timing = std::vector<uint8_t>;
+  EXPECT_NE(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(boxBefore.bitTiming, boxBefore.bitTiming + 11));
+  EXPECT_EQ(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(can->bitTiming.bytes, can->bitTiming.bytes + 11));
+  EXPECT_EQ(can->speedChoice->GetStringSelection(), "Advanced settings");
 }
 
 TEST_F(XmlConfigLifeCycleTest, OnlyTheElementsTheFileHasAreSet) {
