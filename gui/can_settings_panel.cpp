@@ -335,8 +335,10 @@ void CanSettingsPanel::RefreshAllRegisters() {
   ShowLifeCycleModeFromDevice();
 }
 
-void CanSettingsPanel::StoreAllRegisters(std::vector<RegisterRecord>&, std::vector<RegisterRecord>&,
-                                         std::vector<RegisterRecord>&) {}
+bool CanSettingsPanel::StoreAllRegisters(std::vector<RegisterRecord>&, std::vector<RegisterRecord>&,
+                                         std::vector<RegisterRecord>&) {
+  return true;
+}
 
 void CanSettingsPanel::OnApply(wxCommandEvent&) {
   const uint32_t filter1 = ReadField(filter1Text, 16);

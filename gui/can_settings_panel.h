@@ -56,7 +56,7 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   // Reads every setting from the box and shows it.
   void RefreshAllRegisters() override;
   // Contributes nothing: the settings go to their own E2P area.
-  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
 
   // "Apply Settings": sends the page's settings to the box; also run by the

@@ -23,7 +23,7 @@ ZOLTControlFrame::~ZOLTControlFrame() {
 
 void ZOLTControlFrame::Invalidate() { needsRefresh = true; }
 
-void ZOLTControlFrame::StoreAllRegisters(std::vector<RegisterRecord>& switchList,
+bool ZOLTControlFrame::StoreAllRegisters(std::vector<RegisterRecord>& switchList,
                                          std::vector<RegisterRecord>& phy1List,
                                          std::vector<RegisterRecord>& phy2List) {
   for (ZOLTControl* control : Controls()) {
@@ -33,6 +33,7 @@ void ZOLTControlFrame::StoreAllRegisters(std::vector<RegisterRecord>& switchList
     phy1List.insert(phy1List.end(), lists->phy1Records.begin(), lists->phy1Records.end());
     phy2List.insert(phy2List.end(), lists->phy2Records.begin(), lists->phy2Records.end());
   }
+  return true;
 }
 
 void ZOLTControlFrame::ApplyRegister(int id) {

@@ -35,8 +35,11 @@ class ZOLTControlFrame : public wxPanel {
 
   // Marks the page for re-reading; pages override it.
   virtual void Invalidate();
-  // Appends the store records of every control, in creation order.
-  virtual void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  // Appends the store records of every control, in creation order. False when
+  // the page could not read from the box all it stores: what it appended then
+  // is not the whole of its settings, and the store must not replace the
+  // records in the box with it.
+  virtual bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                  std::vector<RegisterRecord>& phy2List);
   // Writes the control with this window id; an id of no control does nothing.
   virtual void ApplyRegister(int id);

@@ -125,7 +125,7 @@ void PortBasedVlanTab::OnShow(wxShowEvent& event) {
   if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
 }
 
-void PortBasedVlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList,
+bool PortBasedVlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList,
                                          std::vector<RegisterRecord>& phy1List,
                                          std::vector<RegisterRecord>& phy2List) {
   RefreshAllRegisters();
@@ -134,11 +134,12 @@ void PortBasedVlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList
     // boxes as built, cutting every port off from the others.
     dbg_printf("%s: membership not read from the box, nothing stored\n",
                "qelgui::PortBasedVlanTab::StoreAllRegisters");
-    return;
+    return false;
   }
   std::unique_ptr<RegisterRecordLists> lists = pvlan_store(ComposeMask());
-  if (!lists) return;
+  if (!lists) return false;
   AppendRecords(*lists, switchList, phy1List, phy2List);
+  return true;
 }
 
 }  // namespace qelgui

@@ -37,9 +37,8 @@ class PortBasedVlanTab : public controls::ZOLTControlFrame {
   // were and the tab marked.
   void RefreshAllRegisters() override;
   // Reads a still-marked tab first; when that read fails the tab adds no
-  // records (the box keeps the switch's own membership after its next start),
-  // otherwise the records of the mask the boxes show.
-  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  // records and gives false, otherwise the records of the mask the boxes show.
+  bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Shown: a marked tab reads the box.
   void OnShow(wxShowEvent& event) override;

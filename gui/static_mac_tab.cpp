@@ -204,9 +204,11 @@ void StaticMacAdressTab::RefreshAllRegisters() {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     wxGridUpdateLocker noRepaint(grid);
+    readFailed_ = false;
     for (int row = 0; row < kRowCount; ++row) {
       StaticMacEntry entry;
-      smac_tab_entry_get(static_cast<uint16_t>(row), &entry);  // a failed read gives an "invalid" row
+      // A failed read gives an "invalid" row.
+      if (!smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) readFailed_ = true;
       EntryToRow(grid, row, entry);
       progress.Update(row);
     }
@@ -215,19 +217,27 @@ void StaticMacAdressTab::RefreshAllRegisters() {
   refreshing_ = false;
 }
 
-void StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                      std::vector<RegisterRecord>& phy2List) {
+  if (readFailed_) needsRefresh = true;  // the rows not read are read again
   RefreshAllRegisters();
+  if (needsRefresh || readFailed_) {
+    // A row not read is no empty entry: storing the grid would drop the
+    // box's entry.
+    dbg_printf("%s: table not read from the box, nothing stored\n", "qelgui::StaticMacAdressTab::StoreAllRegisters");
+    return false;
+  }
   for (int row = 0; row < kRowCount; ++row) {
     StaticMacEntry entry;
     RowToEntry(grid, row, &entry);
     if (!entry.valid) continue;
     std::unique_ptr<RegisterRecordLists> lists = smac_tab_entry_store(row, entry);
-    if (!lists) return;
+    if (!lists) return false;
     switchList.insert(switchList.end(), lists->switchRecords.begin(), lists->switchRecords.end());
     phy1List.insert(phy1List.end(), lists->phy1Records.begin(), lists->phy1Records.end());
     phy2List.insert(phy2List.end(), lists->phy2Records.begin(), lists->phy2Records.end());
   }
+  return true;
 }
 
 // ---- the user's changes

@@ -60,8 +60,10 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   static void RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry);
   static void EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry);
 
-  // Reads the valid rows' records (after reading a tab still marked).
-  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  // Reads the valid rows' records, after reading the tab when it is still
+  // marked or an entry's read failed in its last refresh. Adds nothing and
+  // gives false when that read fails.
+  bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Reads all 32 entries when the tab is marked and a box is connected; an
   // entry that cannot be read shows as an empty row with the text INVALID.
@@ -87,6 +89,7 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   void WriteRow(int row);
 
   bool refreshing_ = false;  // a refresh is running (its dialog handles events)
+  bool readFailed_ = false;  // an entry's read failed in the last refresh: its row is not the box's
 };
 
 }  // namespace qelgui

@@ -5,9 +5,10 @@
 // program's windows are disabled.
 //
 // The store refuses to run without a connected box, writes nothing when a
-// list does not fit, and says so, as it does when a write fails: the store
-// controls then stay enabled, so that leaving the program still asks about
-// the unstored settings.
+// list does not fit or a page could not read all it stores (the lists in the
+// box would lose that page's settings), and says so, as it does when a write
+// fails: the store controls then stay enabled, so that leaving the program
+// still asks about the unstored settings.
 #include "gui/store_settings.h"
 
 #include <wx/app.h>
@@ -115,9 +116,10 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     StoreLists lists = store_lists_begin();
     progress.StepEnds();
 
+    bool complete = true;
     for (int i = 0; i < pages; ++i) {
       if (auto* page = controls::AsControlFrame(pageBook->GetPage(i))) {
-        page->StoreAllRegisters(lists.switchList, lists.phy1List, lists.phy2List);
+        complete = page->StoreAllRegisters(lists.switchList, lists.phy1List, lists.phy2List) && complete;
       }
       progress.StepEnds();
     }
@@ -126,6 +128,8 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     overfull = store_lists_overfull(lists);
     if (device.GetState() != zolt::kStateConnected || device.GetDeviceEntry().serialNumber != serial) {
       outcome = Outcome::LinkLost;
+    } else if (!complete) {
+      outcome = Outcome::WriteFailed;
     } else if (overfull >= 0) {
       outcome = Outcome::TooLarge;
     } else if (store_lists_write(lists) != StoreResult::Ok) {

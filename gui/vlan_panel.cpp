@@ -56,11 +56,13 @@ void VlanPanel::Invalidate() {
   }
 }
 
-void VlanPanel::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+bool VlanPanel::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                   std::vector<RegisterRecord>& phy2List) {
-  portBasedVlanTab->StoreAllRegisters(switchList, phy1List, phy2List);
-  staticMacTab->StoreAllRegisters(switchList, phy1List, phy2List);
-  vlanTab->StoreAllRegisters(switchList, phy1List, phy2List);
+  // Every tab reads and shows the box, whether an earlier one was complete or not.
+  bool complete = portBasedVlanTab->StoreAllRegisters(switchList, phy1List, phy2List);
+  complete = staticMacTab->StoreAllRegisters(switchList, phy1List, phy2List) && complete;
+  complete = vlanTab->StoreAllRegisters(switchList, phy1List, phy2List) && complete;
+  return complete;
 }
 
 void VlanPanel::OnShow(wxShowEvent& event) {

@@ -22,8 +22,9 @@ class VlanPanel : public controls::ZOLTControlFrame {
 
   // Marks every tab for re-reading and reads the visible one at once.
   void Invalidate() override;
-  // Port Based VLAN, then Static MAC Address, then VLAN Table.
-  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  // Port Based VLAN, then Static MAC Address, then VLAN Table; false when one
+  // of them could not read all it stores.
+  bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // The page reads nothing itself: its tabs read when they are shown.
   void RefreshAllRegisters() override {}

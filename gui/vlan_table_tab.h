@@ -57,11 +57,12 @@ class VlanTab : public controls::ZOLTControlFrame {
   // A marked tab reads the 802.1Q switch, the port grid and the VLAN table
   // (up to the first group that does not read).
   void RefreshAllRegisters() override;
-  // Reads a still-marked tab first; when that read fails the tab adds no
-  // records. Otherwise: one table-write record per group that valid rows
-  // fill, then each port's PVID and flags (ZOLT1 first), then the 802.1Q
-  // switch as an OR record.
-  void StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+  // Reads the tab first when it is still marked or its last refresh failed;
+  // when that read fails the tab adds no records and gives false. Otherwise: one
+  // table-write record per group that valid rows fill, then each port's PVID
+  // and flags (ZOLT1 first), then the 802.1Q switch as an OR record; false
+  // too when a port's PVID is not known (its record is left out).
+  bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Shown while marked: reads the 802.1Q switch and, when it is on, the rest.
   void OnShow(wxShowEvent& event) override;
@@ -106,7 +107,8 @@ class VlanTab : public controls::ZOLTControlFrame {
   void EnableGrids(bool enable);
   // One refresh; false when a read it needed failed.
   bool RefreshOnce();
-  void RefreshPortGrid();
+  // False when a PVID or flag could not be read.
+  bool RefreshPortGrid();
   bool RefreshVlanGrid();
   // Writes a row's VLAN after a check that no other row holds its VID; a
   // duplicate writes nothing, empties the row's VID cell, colours the row

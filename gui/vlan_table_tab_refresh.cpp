@@ -80,23 +80,26 @@ bool VlanTab::RefreshOnce() {
   const bool on = read && (value & kVlanEnableBit);
   vlanEnableCheckBox->SetValue(on);
   EnableGrids(on);
-  RefreshPortGrid();
+  const bool portsRead = RefreshPortGrid();
   const bool tableRead = RefreshVlanGrid();
-  return read && tableRead;
+  return read && portsRead && tableRead;
 }
 
-void VlanTab::RefreshPortGrid() {
+bool VlanTab::RefreshPortGrid() {
+  bool complete = true;
   for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
     const int port = PortOfRow(row);
     const int pvid = port ? port_pvid_get(static_cast<uint8_t>(port)) : -1;
     portGrid->SetCellValue(row, kPortColPvid, pvid < 0 ? wxString("error") : wxString::Format("%d", pvid));
+    complete = complete && pvid >= 0;
     for (const FlagCell& flag : kFlagCells) {
       uint16_t reg = 0;
-      const bool set = port && mdio_read(kVlanSwitchDevice, static_cast<uint8_t>(port * 16 + flag.offset), &reg) == 0 &&
-                       (reg & flag.bit);
-      tablegrid::SetChecked(portGrid, row, flag.col, set);
+      const bool read = port && mdio_read(kVlanSwitchDevice, static_cast<uint8_t>(port * 16 + flag.offset), &reg) == 0;
+      tablegrid::SetChecked(portGrid, row, flag.col, read && (reg & flag.bit));
+      complete = complete && read;  // an unread flag shows clear, which need not be the box's
     }
   }
+  return complete;
 }
 
 bool VlanTab::RefreshVlanGrid() {
@@ -150,18 +153,21 @@ bool VlanTab::RefreshVlanGrid() {
   return complete;
 }
 
-void VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
+bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                 std::vector<RegisterRecord>& phy2List) {
   const char* const where = "qelgui::VlanTab::StoreAllRegisters";
-  const bool wasMarked = needsRefresh;
+  // A refresh that failed (when the tab was shown, say) left values unread,
+  // the VLANs after the group that did not read among them: read again.
+  if (!lastRefreshOk_) needsRefresh = true;
   RefreshAllRegisters();
-  if (needsRefresh || (wasMarked && !lastRefreshOk_)) {
+  if (needsRefresh || !lastRefreshOk_) {
     // What the grids hold is not what the box holds: storing it would drop
     // the VLANs not read.
     dbg_printf("%s: VLAN table not read from the box, nothing stored\n", where);
-    return;
+    return false;
   }
 
+  bool complete = true;
   std::vector<VlanEntry> valid;
   for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
     VlanEntry entry;
@@ -178,7 +184,9 @@ void VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
     const int port = PortOfRow(row);
     uint16_t pvid = 0;
     if (!port || !ParsePvid(portGrid->GetCellValue(row, kPortColPvid), &pvid)) {
+      // The cell says "error" when the box's PVID could not be read back.
       dbg_printf("%s: invalid VID for port %s!\n", where, portGrid->GetRowLabelValue(row).utf8_str().data());
+      complete = false;
       continue;
     }
     auto flag = [&](int col) { return tablegrid::IsChecked(portGrid, row, col) ? 1u : 0u; };
@@ -192,6 +200,7 @@ void VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
   // An OR record: storing can switch 802.1Q on but never off.
   switchList.push_back(MakeRegisterRecord(kOpOr, kVlanSwitchDevice, kVlanEnableRegister,
                                           vlanEnableCheckBox->IsChecked() ? kVlanEnableBit : 0));
+  return complete;
 }
 
 }  // namespace qelgui

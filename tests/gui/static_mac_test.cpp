@@ -320,6 +320,19 @@ TEST_F(StaticMacTabTest, AnEntryThatCannotBeReadShowsInvalidAndTheReadGoesOn) {
   EXPECT_EQ(Shown(3), Row({"", "", "", "", "", "", "", "", "INVALID"}));
   EXPECT_EQ(Shown(4), Row({"1", "", "", "", "", "", "", "1", "01:02:03:04:05:07"}));
   EXPECT_FALSE(tab->needsRefresh);
+
+  // A store reads the table again: while entry 3 does not read, the tab adds
+  // nothing (its INVALID row is no empty entry); once it reads, it is stored.
+  box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00}, -1));
+  std::vector<RegisterRecord> sw, phy1, phy2;
+  EXPECT_FALSE(tab->StoreAllRegisters(sw, phy1, phy2));
+  EXPECT_TRUE(sw.empty());
+  box->ClearFaults();
+  EXPECT_TRUE(tab->StoreAllRegisters(sw, phy1, phy2));
+  ASSERT_EQ(sw.size(), 2u);
+  EXPECT_EQ(sw[0].bytes[2], 3);
+  EXPECT_EQ(sw[1].bytes[2], 4);
+  EXPECT_EQ(Shown(3), Row({"1", "", "", "", "1", "1", "1", "1", "01:02:03:04:05:06"}));
 }
 
 TEST_F(StaticMacTabTest, ClickingACheckCellTogglesItAndWritesTheRow) {

@@ -21,6 +21,7 @@
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
 #include "gui/store_settings.h"
+#include "gui/vlan_panel.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 
@@ -89,11 +90,12 @@ struct SeenStep {
 class FillerPage : public controls::ZOLTControlFrame {
  public:
   using ZOLTControlFrame::ZOLTControlFrame;
-  void StoreAllRegisters(std::vector<RegisterRecord>& sw, std::vector<RegisterRecord>& phy1,
+  bool StoreAllRegisters(std::vector<RegisterRecord>& sw, std::vector<RegisterRecord>& phy1,
                          std::vector<RegisterRecord>& phy2) override {
     sw.insert(sw.end(), records[0].begin(), records[0].end());
     phy1.insert(phy1.end(), records[1].begin(), records[1].end());
     phy2.insert(phy2.end(), records[2].begin(), records[2].end());
+    return true;
   }
   std::array<std::vector<RegisterRecord>, 3> records;
 };
@@ -220,14 +222,9 @@ TEST_F(StoreTest, WithoutPageRecordsTheAreasHoldHeadDefaultsAndEnd) {
   // Pages without register-bound controls.
   frame->portConfigPage->DestroyChildren();
   frame->sniffingPage->DestroyChildren();
-  // The VLAN page's tabs cannot read the box (so they store nothing).
-  emu::Fault membership{emu::Fault::Drop, 0xF0, 0x02, -1};
-  membership.data = {0x06, 0x51};
-  emu::Fault vlanGroup{emu::Fault::Drop, 0xF2, 0x04, -1};
-  vlanGroup.data = {0x01};  // table 1, the VLAN table
-  vlanGroup.dataOffset = 4;
-  box->AddFault(membership);
-  box->AddFault(vlanGroup);
+  // Nor the VLAN page (whose tabs always store records).
+  ASSERT_EQ(frame->pageBook->GetPage(kVlanPage), static_cast<wxWindow*>(frame->vlanPage));
+  frame->pageBook->RemovePage(kVlanPage);  // still the book's child, which destroys it
   Store();
   std::vector<Bytes> phy1 = {kHead}, phy2 = {kHead};
   for (const Bytes& r : PhyDefaults(0x18)) phy1.push_back(r);

@@ -13,8 +13,10 @@
 
 #include "gui/port_based_vlan_tab.h"
 #include "gui/static_mac_tab.h"
+#include "gui/store_settings.h"
 #include "gui/vlan_table_tab.h"
 #include "gui/vlan_table_tab_rows.h"
+#include "tests/gui/static_mac_fixture.h"
 #include "tests/gui/vlan_fixture.h"
 
 namespace qelgui::testing {
@@ -152,6 +154,109 @@ TEST_F(VlanStoreTest, AfterAResetTheBoxHoldsWhatWasStored) {
   EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColInsertTag), "1");
   SelectTab(page->portBasedVlanTab);
   EXPECT_EQ(page->portBasedVlanTab->ComposeMask(), 0x8621);
+}
+
+// A store whose VLAN page could not read a tab whole must leave the lists in
+// the box as they are: storing what was read would drop the rest.
+class IncompleteStoreTest : public VlanStoreTest {
+ protected:
+  // The settings of MakeSettings and static MAC entry 3, stored; the E2P as
+  // that store left it.
+  void StoreSettings() {
+    MakeSettings();
+    StaticMacFields fields;
+    fields.mac[0] = 0x42;
+    fields.valid = 1;
+    fields.ports = 0x5;
+    uint8_t wire[kStaticMacEntrySize];
+    smac_encode(fields, wire);
+    box->Switch().SetStaticMacEntry(3, {wire, wire + kStaticMacEntrySize});
+    RunCommand(ID_STORE);
+    ASSERT_TRUE(messages.empty());
+    stored = box->E2p();
+    const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(stored);
+    std::vector<uint8_t> macRecord = {0x6D, 0x00, 0x03, 0x00};
+    macRecord.insert(macRecord.end(), wire, wire + kStaticMacEntrySize);
+    macRecord.push_back(0x00);
+    const std::vector<std::vector<uint8_t>> want = ExpectedVlanPageRecords();
+    for (const auto& record : {macRecord, want[8], want[9]}) {  // the entry, the VLAN group, port 4's PVID
+      ASSERT_NE(std::find(records.begin(), records.end(), record), records.end());
+    }
+  }
+  // A store after a change: it fails as a failed write does, and the E2P
+  // keeps what the last store wrote.
+  void ExpectStoreFails() {
+    frame->settingsModified = true;
+    frame->UpdateStoreButton();
+    messages.clear();
+    RunCommand(ID_STORE);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(box->E2p(), stored);
+    EXPECT_TRUE(frame->settingsModified);
+    EXPECT_TRUE(ToolEnabled(ID_STORE));
+  }
+
+  std::vector<uint8_t> stored;
+};
+
+TEST_F(IncompleteStoreTest, AReadThatFailsDuringTheStoreKeepsTheStoredLists) {
+  StoreSettings();
+  struct Case {
+    const char* name;
+    emu::Fault fault;
+  };
+  const Case cases[] = {
+      {"static MAC entry 3", DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00})},
+      {"port 2's membership", DropRegister(0x02, 0x31)},
+      {"port 4's PVID", DropRegister(0x02, 0x54)},
+      {"port 4's tag flags", DropRegister(0x02, 0x50)},
+      {"the VLAN group of VLANs 4 and 6", DropGroupRead(1)},
+  };
+  TurnToPage(kPortConfigPage);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    page->Invalidate();  // as after a connect: every tab reads in the store
+    box->ClearFaults();
+    box->AddFault(c.fault);
+    ExpectStoreFails();
+  }
+  // The same store without a fault goes through.
+  box->ClearFaults();
+  page->Invalidate();
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(SwitchAreaRecords(box->E2p()), SwitchAreaRecords(stored));
+}
+
+TEST_F(IncompleteStoreTest, AVlanTableWhoseShowingReadFailedIsReadAgainByTheStore) {
+  StoreSettings();
+  for (int times : {1, -1}) {
+    SCOPED_TRACE(times == 1 ? "the read fails once" : "the read keeps failing");
+    TurnToPage(kPortConfigPage);
+    box->ClearFaults();
+    box->AddFault(DropGroupRead(1, times));
+    page->Invalidate();
+    TurnToPage(kVlanPage);  // the VLAN Table tab reads, up to group 1
+    ASSERT_EQ(page->notebook->GetCurrentPage(), page->vlanTab);
+    EXPECT_FALSE(page->vlanTab->needsRefresh);
+    EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "");
+    if (times == 1) {
+      // The store reads the table again and stores it whole.
+      box->ClearReceived();
+      messages.clear();
+      RunCommand(ID_STORE);
+      EXPECT_TRUE(messages.empty());
+      const std::vector<Message> received = TakeReceived();
+      EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1)), received.end());
+      EXPECT_EQ(SwitchAreaRecords(box->E2p()), SwitchAreaRecords(stored));
+      EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
+    } else {
+      ExpectStoreFails();
+    }
+  }
 }
 
 TEST_F(VlanPageTest, ATabsWaitDialogLeavesNoMouseCaptureBehind) {

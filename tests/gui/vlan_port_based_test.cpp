@@ -159,7 +159,7 @@ TEST_F(PortBasedVlanTest, StoringAMarkedTabReadsItFirstAndStoresNothingWhenThatF
     box->AddFault(DropRegister(0x02, 0x31));
     DebugCapture debug;
     std::vector<RegisterRecord> sw, phy1, phy2;
-    tab->StoreAllRegisters(sw, phy1, phy2);
+    EXPECT_FALSE(tab->StoreAllRegisters(sw, phy1, phy2));
     EXPECT_TRUE(sw.empty());
     EXPECT_TRUE(phy1.empty());
     EXPECT_TRUE(phy2.empty());
@@ -169,7 +169,7 @@ TEST_F(PortBasedVlanTest, StoringAMarkedTabReadsItFirstAndStoresNothingWhenThatF
   }
 
   std::vector<RegisterRecord> sw, phy1, phy2;
-  tab->StoreAllRegisters(sw, phy1, phy2);
+  EXPECT_TRUE(tab->StoreAllRegisters(sw, phy1, phy2));
   ASSERT_EQ(sw.size(), 8u);
   const std::vector<std::vector<uint8_t>> want = {
       {0x45, 0x06, 0x21, 0xE0, 0xFF}, {0x55, 0x06, 0x21, 0x06, 0x00}, {0x45, 0x06, 0x31, 0xE0, 0xFF},

@@ -370,7 +370,7 @@ TEST_F(VlanTableTest, AStoreWhoseReadFailsAddsNoRecords) {
   box->AddFault(DropGroupRead(5));
   DebugCapture debug;
   std::vector<RegisterRecord> sw, phy1, phy2;
-  tab->StoreAllRegisters(sw, phy1, phy2);
+  EXPECT_FALSE(tab->StoreAllRegisters(sw, phy1, phy2));
   EXPECT_TRUE(sw.empty());
   bool traced = false;
   for (const std::string& line : debug.Lines()) traced |= line.find("qelgui::VlanTab::StoreAllRegisters") == 0;
@@ -391,7 +391,7 @@ TEST_F(VlanTableTest, StoredAreTheValidRowsGroupsThePortsAndThe8021QSwitch) {
 
   DebugCapture debug;
   std::vector<RegisterRecord> sw, phy1, phy2;
-  tab->StoreAllRegisters(sw, phy1, phy2);
+  EXPECT_TRUE(tab->StoreAllRegisters(sw, phy1, phy2));
   EXPECT_TRUE(TakeReceived().empty());  // read already: nothing is read again
   EXPECT_TRUE(phy1.empty());
   EXPECT_TRUE(phy2.empty());
@@ -426,7 +426,7 @@ TEST_F(VlanTableTest, StoredAreTheValidRowsGroupsThePortsAndThe8021QSwitch) {
   tab->vlanEnableCheckBox->SetValue(false);
   DebugCapture again;
   sw.clear();
-  tab->StoreAllRegisters(sw, phy1, phy2);
+  EXPECT_FALSE(tab->StoreAllRegisters(sw, phy1, phy2));  // three PVIDs not known
   ASSERT_EQ(sw.size(), 1u + 4u + 1u);  // the group, port 1 alone, 802.1Q
   EXPECT_EQ(Bytes5(sw[1]), (std::vector<uint8_t>{0x35, 0x06, 0x24, 0x01, 0x00}));
   EXPECT_EQ(Bytes5(sw.back()), (std::vector<uint8_t>{0x55, 0x06, 0x05, 0x00, 0x00}));
