@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "device/switchlib/dmac_mib.h"
+#include "gui/page_help.h"
 #include "gui/vlan_panel.h"
 
 namespace qelgui {
@@ -65,11 +66,7 @@ DynamicMacAddressTab::DynamicMacAddressTab(wxWindow* parent) : controls::ZOLTCon
   }
   grid->SetMinSize(wxSize(std::max(294, width), 320));
 
-  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(350, 300), wxHW_SCROLLBAR_AUTO,
-                                "htmlWindow");
-  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
-  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
-  helpWindow->SetPage(kDynamicMacHelpPage);
+  helpWindow = CreatePageHelp(this, wxSize(350, 300), kDynamicMacHelpPage);
 
   auto* boxSizer = new wxStaticBoxSizer(box, wxVERTICAL);
   boxSizer->Add(refreshButton, 0, wxALL, 5);

@@ -8,6 +8,7 @@
 
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
+#include "gui/page_help.h"
 #include "gui/vlan_panel.h"
 
 namespace qelgui {
@@ -72,10 +73,7 @@ PortBasedVlanTab::PortBasedVlanTab(wxWindow* parent) : controls::ZOLTControlFram
   }
   CheckDiagonal();
 
-  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, kHelpSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
-  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
-  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
-  helpWindow->SetPage(kPortBasedVlanHelpPage);
+  helpWindow = CreatePageHelp(this, kHelpSize, kPortBasedVlanHelpPage);
 
   groupSizer->Add(matrixSizer, 0, wxALL | wxALIGN_TOP, 10);
   groupSizer->Add(helpWindow, 0, wxALL, 10);

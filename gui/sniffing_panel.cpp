@@ -7,6 +7,7 @@
 
 #include "device/switchlib/mirroring.h"
 #include "device/switchlib/sniff_port.h"
+#include "gui/page_help.h"
 #include "gui/reg_controls.h"
 
 namespace qelgui {
@@ -64,10 +65,7 @@ SniffingPanel::SniffingPanel(wxWindow* parent) : controls::ZOLTControlFrame(pare
   baseTxMirrorChoice = choice(mirrorModeChoices, 4, BaseTx_sniff_get, BaseTx_sniff_set, BaseTx_sniff_store);
   usbMirrorChoice = choice(mirrorModeChoices, 4, USB_sniff_get, USB_sniff_set, USB_sniff_store);
 
-  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, kHelpSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
-  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
-  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
-  helpWindow->SetPage(kSniffingHelpPage);
+  helpWindow = CreatePageHelp(this, kHelpSize, kSniffingHelpPage);
 
   // Layout: the five rows in the "Ports" box, the help text beside it.
   auto* grid = new wxFlexGridSizer(5, 2, 0, kLabelGap);

@@ -16,6 +16,7 @@
 
 #include "device/switchlib/debug.h"
 #include "gui/mac_text.h"
+#include "gui/page_help.h"
 #include "gui/vlan_panel.h"
 #include "gui/table_grid.h"
 
@@ -105,11 +106,7 @@ StaticMacAdressTab::StaticMacAdressTab(wxWindow* parent) : controls::ZOLTControl
   for (int col = 0; col < kColumnCount; ++col) width += grid->GetColSize(col);
   grid->SetMinSize(wxSize(std::max(395, width), 480));
 
-  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, wxSize(400, 460), wxHW_SCROLLBAR_AUTO,
-                                "htmlWindow");
-  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
-  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
-  helpWindow->SetPage(kStaticMacHelpPage);
+  helpWindow = CreatePageHelp(this, wxSize(400, 460), kStaticMacHelpPage);
 
   auto* boxSizer = new wxStaticBoxSizer(box, wxHORIZONTAL);
   boxSizer->Add(grid, 0, wxALL, 5);

@@ -14,6 +14,7 @@
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
 #include "gui/message_box.h"
+#include "gui/page_help.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
 #include "gui/vlan_table_tab_rows.h"
@@ -83,10 +84,7 @@ VlanTab::VlanTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
       new wxCheckBox(this, ID_VLAN_ENABLE, "802.1Q", wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, "check");
   BuildGrids();
 
-  helpWindow = new wxHtmlWindow(this, wxID_ANY, wxDefaultPosition, kHelpSize, wxHW_SCROLLBAR_AUTO, "htmlWindow");
-  const int fontSizes[7] = {8, 9, 10, 10, 10, 11, 12};
-  helpWindow->SetFonts(wxEmptyString, wxEmptyString, fontSizes);
-  helpWindow->SetPage(kVlanTableHelpPage);
+  helpWindow = CreatePageHelp(this, kHelpSize, kVlanTableHelpPage);
 
   // The grids are children of the tab, not of the group box: a grid offers
   // its keys to its parent first, and the tab's key filter must see them.
