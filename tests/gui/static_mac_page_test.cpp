@@ -89,19 +89,6 @@ TEST_F(MacTabsOnTheVlanPageTest, ThePopUpMenusCancelStaysOnTheTab) {
   EXPECT_EQ(menus[0], (std::vector<wxString>{"&Clear Table", "-", "C&ancel"}));
 }
 
-// The switch area's records as the E2P holds them, head to end.
-std::vector<std::vector<uint8_t>> SwitchArea(const std::vector<uint8_t>& e2p) {
-  std::vector<std::vector<uint8_t>> out;
-  for (size_t at = 0x200; at < 0x620;) {
-    const size_t length = e2p[at] & 0x0F;
-    if (length == 0) break;
-    out.emplace_back(e2p.begin() + static_cast<long>(at), e2p.begin() + static_cast<long>(at + length));
-    if (e2p[at] >> 4 == 1) break;  // end record
-    at += length;
-  }
-  return out;
-}
-
 TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
   Connect();
   ShowVlanPageWith(page->staticMacTab);
@@ -121,7 +108,7 @@ TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
 
   RunCommand(ID_STORE);
   ASSERT_TRUE(messages.empty());
-  const std::vector<std::vector<uint8_t>> records = SwitchArea(box->E2p());
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
   const std::vector<uint8_t> row1 = {0x6D, 0x00, 0x01, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x10, 0x00};
   const std::vector<uint8_t> row5 = {0x6D, 0x00, 0x05, 0x00, 0xFB, 0x00, 0x00, 0x5E, 0x00, 0x01, 0x20, 0x00, 0x00};
   auto at = std::search(records.begin(), records.end(), &row1, &row1 + 1);

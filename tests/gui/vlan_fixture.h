@@ -73,6 +73,21 @@ inline std::vector<uint8_t> GroupBytes(std::vector<VlanEntry> entries) {
 inline std::vector<uint8_t> Bytes5(const RegisterRecord& r) { return std::vector<uint8_t>(r.bytes, r.bytes + 5); }
 inline std::vector<uint8_t> Bytes13(const RegisterRecord& r) { return std::vector<uint8_t>(r.bytes, r.bytes + 13); }
 
+// The switch area's records as the E2P holds them, head to end. Read from the
+// bytes as the box does (length in the low nibble, an end record's operation
+// 1), independently of the list reader.
+inline std::vector<std::vector<uint8_t>> SwitchAreaRecords(const std::vector<uint8_t>& e2p) {
+  std::vector<std::vector<uint8_t>> out;
+  for (size_t at = 0x200; at < 0x620;) {
+    const size_t length = e2p[at] & 0x0F;
+    if (length == 0) break;
+    out.emplace_back(e2p.begin() + static_cast<long>(at), e2p.begin() + static_cast<long>(at + length));
+    if (e2p[at] >> 4 == 1) break;  // end record
+    at += length;
+  }
+  return out;
+}
+
 class VlanFixture : public GuiFixture {
  protected:
   void SetUp() override {

@@ -41,19 +41,6 @@ class VlanPageTest : public VlanFixture {
   }
 };
 
-// The switch area's records as the E2P holds them, head to end.
-std::vector<std::vector<uint8_t>> SwitchAreaRecords(const std::vector<uint8_t>& e2p) {
-  std::vector<std::vector<uint8_t>> out;
-  for (size_t at = 0x200; at < 0x620;) {
-    const size_t length = e2p[at] & 0x0F;
-    if (length == 0) break;
-    out.emplace_back(e2p.begin() + static_cast<long>(at), e2p.begin() + static_cast<long>(at + length));
-    if (e2p[at] >> 4 == 1) break;  // end record
-    at += length;
-  }
-  return out;
-}
-
 // The records the VLAN page gives for: VLANs 4 (USB) and 6 (ZOLT1) valid,
 // ZOLT2 forwarding to 100BTX besides the own groups, port 4's PVID 0x123 with
 // tag insertion, 802.1Q on.
