@@ -23,25 +23,8 @@ namespace {
 using Tab = DynamicMacAddressTab;
 using RowTexts = std::array<wxString, 3>;
 
-class DynamicMacTabTest : public GuiFixture {
+class DynamicMacTabTest : public HostedTabTest<Tab> {
  protected:
-  void SetUp() override {
-    GuiFixture::SetUp();
-    box = &driver_->AddBox({});
-    OpenMainWindow();
-    ASSERT_EQ(StatusText(2), "Connected");
-    host = std::make_unique<TabHost<Tab>>();
-    tab = host->tab;
-    grid = tab->grid;
-  }
-  void TearDown() override {
-    host.reset();
-    GuiFixture::TearDown();
-  }
-  void ConnectAndShow() {
-    tab->Invalidate();
-    host->ShowTab();
-  }
   // Learns n addresses 02:00:00:00:hi:lo, FID 3 * i % 128, source port ports[i % size].
   void Learn(int n, std::vector<uint8_t> ports = {1, 2, 3, 4}) {
     box->Switch().ClearLearned();
@@ -63,10 +46,6 @@ class DynamicMacTabTest : public GuiFixture {
     return reads;
   }
 
-  emu::Box* box = nullptr;
-  std::unique_ptr<TabHost<Tab>> host;
-  Tab* tab = nullptr;
-  wxGrid* grid = nullptr;
 };
 
 TEST_F(DynamicMacTabTest, ShowsTheLearnedAddressesOnceUntilRefreshOrReconnect) {

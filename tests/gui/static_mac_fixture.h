@@ -5,6 +5,7 @@
 
 #include <wx/aui/auibook.h>
 #include <wx/frame.h>
+#include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -14,9 +15,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "gui/table_grid.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 
@@ -98,6 +101,36 @@ class TabHost {
   wxPanel* blank;
   Tab* tab;
   std::vector<int> menuEventsPassedOn;
+};
+
+// A connected main window with an emulated box, and the tab hosted beside it.
+template <typename Tab>
+class HostedTabTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    box = &driver_->AddBox({});
+    OpenMainWindow();
+    ASSERT_EQ(StatusText(2), "Connected");
+    host = std::make_unique<TabHost<Tab>>();
+    tab = host->tab;
+    grid = tab->grid;
+  }
+  void TearDown() override {
+    tablegrid::SetPopupMenuHookForTesting(nullptr);
+    host.reset();
+    GuiFixture::TearDown();
+  }
+  // As the VLAN page does after a connect, then the user shows the tab.
+  void ConnectAndShow() {
+    tab->Invalidate();
+    host->ShowTab();
+  }
+
+  emu::Box* box = nullptr;
+  std::unique_ptr<TabHost<Tab>> host;
+  Tab* tab = nullptr;
+  wxGrid* grid = nullptr;
 };
 
 }  // namespace qelgui::testing

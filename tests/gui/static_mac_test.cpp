@@ -193,27 +193,8 @@ TEST(StaticMacRows, EntryToRowAndBack) {
 
 // ---- the tab against the box
 
-class StaticMacTabTest : public GuiFixture {
+class StaticMacTabTest : public HostedTabTest<Tab> {
  protected:
-  void SetUp() override {
-    GuiFixture::SetUp();
-    box = &driver_->AddBox({});
-    OpenMainWindow();
-    ASSERT_EQ(StatusText(2), "Connected");
-    host = std::make_unique<TabHost<Tab>>();
-    tab = host->tab;
-    grid = tab->grid;
-  }
-  void TearDown() override {
-    tablegrid::SetPopupMenuHookForTesting(nullptr);
-    host.reset();
-    GuiFixture::TearDown();
-  }
-  // As the VLAN page does after a connect, then the user shows the tab.
-  void ConnectAndShow() {
-    tab->Invalidate();
-    host->ShowTab();
-  }
   void ClearStoreControls() {
     frame->settingsModified = false;
     frame->UpdateStoreButton();
@@ -246,10 +227,6 @@ class StaticMacTabTest : public GuiFixture {
     Pump();
   }
 
-  emu::Box* box = nullptr;
-  std::unique_ptr<TabHost<Tab>> host;
-  Tab* tab = nullptr;
-  wxGrid* grid = nullptr;
 };
 
 TEST_F(StaticMacTabTest, GridHasTheTablesColumns) {
