@@ -4,7 +4,6 @@
 #include <wx/clipbrd.h>
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
@@ -12,6 +11,7 @@
 
 #include "device/switchlib/dmac_mib.h"
 #include "gui/page_help.h"
+#include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
 
 namespace qelgui {
@@ -58,13 +58,11 @@ DynamicMacAddressTab::DynamicMacAddressTab(wxWindow* parent) : controls::ZOLTCon
   int labelWidth = 0;
   GetTextExtent(" 1024 ", &labelWidth, nullptr, nullptr, nullptr, &bold);
   grid->SetRowLabelSize(labelWidth + 2 * GetCharWidth());
-  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
   for (int col = 0; col < kColumnCount; ++col) {
     grid->SetColLabelValue(col, kColumnLabels[col]);
     grid->SetColSize(col, std::max(kMinColumnWidths[col], GetTextExtent(kWidestTexts[col]).GetWidth()));
-    width += grid->GetColSize(col);
   }
-  grid->SetMinSize(wxSize(std::max(294, width), 320));
+  grid->SetMinSize(wxSize(std::max(294, tablegrid::FullWidth(grid)), 320));
 
   helpWindow = CreatePageHelp(this, wxSize(350, 300), kDynamicMacHelpPage);
 

@@ -3,7 +3,6 @@
 #include <wx/grid.h>
 #include <wx/html/htmlwin.h>
 #include <wx/progdlg.h>
-#include <wx/settings.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
@@ -100,11 +99,7 @@ StaticMacAdressTab::StaticMacAdressTab(wxWindow* parent) : controls::ZOLTControl
     grid->SetColSize(col, 0);
     grid->DisableColResize(col);
   }
-  // Wide enough for every visible column, so no column hides behind a
-  // scroll bar.
-  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X) + 4;
-  for (int col = 0; col < kColumnCount; ++col) width += grid->GetColSize(col);
-  grid->SetMinSize(wxSize(std::max(395, width), 480));
+  grid->SetMinSize(wxSize(std::max(395, tablegrid::FullWidth(grid)), 480));
 
   helpWindow = CreatePageHelp(this, wxSize(400, 460), kStaticMacHelpPage);
 

@@ -1,6 +1,8 @@
 #include "gui/table_grid.h"
 
+#include <wx/grid.h>
 #include <wx/menu.h>
+#include <wx/settings.h>
 
 #include <algorithm>
 #include <utility>
@@ -114,6 +116,12 @@ void ShowCellMenu(wxWindow* owner, wxGrid* grid, int row, int col, std::initiali
 void SetPopupMenuHookForTesting(PopupMenuHook hook) { MenuHook() = std::move(hook); }
 
 int TextWidth(const wxWindow* window, const wxString& text) { return window->GetTextExtent(text).GetWidth(); }
+
+int FullWidth(const wxGrid* grid) {
+  int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 4;
+  for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
+  return width;
+}
 
 void ReleaseMouseCapture() {
   while (wxWindow* captured = wxWindow::GetCapture()) captured->ReleaseMouse();

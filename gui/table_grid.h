@@ -82,6 +82,9 @@ void SetPopupMenuHookForTesting(PopupMenuHook hook);
 
 // The width of text in window's font.
 int TextWidth(const wxWindow* window, const wxString& text);
+// The width that shows the grid's row labels, every column and a vertical
+// scroll bar, so that no column hides behind the bar.
+int FullWidth(const wxGrid* grid);
 
 // Call before a modal wait dialog that may open inside a mouse handler: a
 // click on a notebook tab captures the mouse until the button goes up, and

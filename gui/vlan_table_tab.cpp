@@ -7,7 +7,6 @@
 #include <wx/html/htmlwin.h>
 #include <wx/progdlg.h>
 #include <wx/sizer.h>
-#include <wx/settings.h>
 #include <wx/statbox.h>
 
 #include "device/switchlib/commands.h"
@@ -145,11 +144,7 @@ void VlanTab::BuildGrids() {
   vlanGrid->SetColLabelSize(wxGRID_AUTOSIZE);
   vlanGrid->DisableDragRowSize();
   vlanGrid->ShowScrollbars(wxSHOW_SB_NEVER, wxSHOW_SB_ALWAYS);
-  // As wide as its columns and the scroll bar, so that no column is cut off.
-  int width = vlanGrid->GetRowLabelSize();
-  for (int col = 0; col < vlanCols; ++col) width += vlanGrid->GetColSize(col);
-  width += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, vlanGrid) + 4;
-  vlanGrid->SetInitialSize(wxSize(width, kVlanGridHeight));
+  vlanGrid->SetInitialSize(wxSize(tablegrid::FullWidth(vlanGrid), kVlanGridHeight));
 }
 
 // ---- Rows ----
