@@ -1,6 +1,7 @@
 // Console commands on the switch: port mirroring, MIB counters, the dynamic
 // MAC table, the indirectly addressed tables, the port-based VLAN membership
 // and the static MAC and VLAN tables.
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -42,6 +43,29 @@ void PortBits(uint32_t mask, char text[5]) {
 }
 
 bool Yes(const char* piece) { return piece[0] == 'y' || piece[0] == 'Y'; }
+
+bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
+
+// Whether the MAC parser of the tables reads the whole text: one to six
+// hexadecimal numbers (each with an optional 0x) joined by ":", nothing else.
+// The parser itself stops quietly at the first field it cannot read and
+// leaves the rest of the address zero; a text it stops in is a typo, not an
+// address.
+bool MacTextReadable(const char* text) {
+  const char* p = text;
+  for (int field = 0; field < 6; ++field) {
+    if (field > 0) {
+      if (*p != ':') return false;
+      ++p;
+    }
+    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
+    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
+    if (!IsHexDigit(*p)) return false;
+    while (IsHexDigit(*p)) ++p;
+    if (*p == '\0') return true;
+  }
+  return false;  // more than six fields
+}
 
 const IndirectTableDesc* FindTable(const char* name) {
   for (const IndirectTableDesc& t : kIndirectTables) {
@@ -298,6 +322,10 @@ int process_cmd_smac(const char* arg, const ConsoleIo& io) {
   const char* macText = NextPiece(&cursor, " \t,.");
   if (useFid == nullptr || stOverride == nullptr || valid == nullptr || portsText == nullptr || macText == nullptr) {
     std::fprintf(io.err, "%s: incomplete static Mac table entry\n", kSmacWho);
+    return -1;
+  }
+  if (!MacTextReadable(macText)) {
+    std::fprintf(io.err, "%s: invalid MAC address %s\n", kSmacWho, macText);
     return -1;
   }
   f.fid = static_cast<uint8_t>(fid & 0x7F);

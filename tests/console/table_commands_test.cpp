@@ -143,6 +143,26 @@ TEST_F(TableCommandsTest, Smac) {
   EXPECT_NE(p.out.find(" 6 "), std::string::npos) << p.out;
 }
 
+// An address the MAC parser stops in would be written as zeros past the
+// typo: it is refused and nothing is sent. The parser's own forms (0x, short
+// numbers, fewer than six fields) still go through.
+TEST_F(TableCommandsTest, SmacRefusesAnAddressItCannotRead) {
+  const std::vector<uint8_t> kept = {0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xE2, 0x05};
+  Sw().SetStaticMacEntry(1, kept);
+  RunTable({
+      {"smac 1 0 y y y 1111 zz:zz", "", "process_cmd_smac: invalid MAC address zz:zz\n", -1, {}},
+      {"smac 1 0 y y y 1111 00:zz", "", "process_cmd_smac: invalid MAC address 00:zz\n", -1, {}},
+      {"smac 1 0 y y y 1111 00:11:22:33:44:5g", "", "process_cmd_smac: invalid MAC address 00:11:22:33:44:5g\n", -1, {}},
+      {"smac 1 0 y y y 1111 00-11-22-33-44-55", "", "process_cmd_smac: invalid MAC address 00-11-22-33-44-55\n", -1, {}},
+      {"smac 1 0 y y y 1111 00::11:22:33:44", "", "process_cmd_smac: invalid MAC address 00::11:22:33:44\n", -1, {}},
+      {"smac 1 0 y y y 1111 11:22:33:44:55:66:77", "", "process_cmd_smac: invalid MAC address 11:22:33:44:55:66:77\n", -1, {}},
+      {"smac 1 0 y y y 1111 0x", "", "process_cmd_smac: invalid MAC address 0x\n", -1, {}},
+      {"smac 6 1 y y y 0001 0x80:1:2:3:4", "process_cmd_smac 00 04 03 02 01 80 \n", "", 0,
+       {TableRequest(5, {0, 6, 0, 8, 0x00, 0x04, 0x03, 0x02, 0x01, 0x80, 0xE2, 0x01, 0}, 1)}},
+  });
+  EXPECT_EQ(Sw().StaticMacEntry(1), kept);
+}
+
 TEST_F(TableCommandsTest, Vlan) {
   Printed p = Line("vlan 5 77 yes 1001");
   EXPECT_EQ(p.out, "vid(0005) fid(077) valid(x) ports(1001)\n");
