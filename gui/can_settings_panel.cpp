@@ -303,7 +303,13 @@ void CanSettingsPanel::TakeOverShownSettings() {
 
 void CanSettingsPanel::OnText(wxCommandEvent&) { modified = true; }
 
+void CanSettingsPanel::RefreshOnEnter() {
+  if (holdsLoadedSettings) return;
+  RefreshAllRegisters();
+}
+
 void CanSettingsPanel::RefreshAllRegisters() {
+  holdsLoadedSettings = false;
   // Each read leaves its values as they were when it fails.
   can_bit_timing_get(&bitTiming);
   can_filter_get(&filterBlock);
@@ -361,6 +367,7 @@ void CanSettingsPanel::OnApply(wxCommandEvent&) {
   lc_wake_src_set(wakeSource);
   can_mode_set(canMode);
   modified = false;
+  holdsLoadedSettings = false;
   can_cfg_apply();
 }
 

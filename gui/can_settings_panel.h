@@ -53,8 +53,18 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   explicit CanSettingsPanel(wxWindow* parent);
   ~CanSettingsPanel() override;
 
-  // Reads every setting from the box and shows it.
+  // Reads every setting from the box and shows it; settings loaded from a
+  // file and not yet sent are replaced.
   void RefreshAllRegisters() override;
+  // Turning to the page: reads the box as RefreshAllRegisters does, unless
+  // the page holds settings loaded from a file that have not been sent, which
+  // stay as they are shown.
+  void RefreshOnEnter();
+  // A configuration file has set the page's controls: they stay until
+  // "Apply Settings" sends them or the box is read again on purpose (a
+  // connect, a reset, another load or a save of the page).
+  void HoldLoadedSettings() { holdsLoadedSettings = true; }
+  bool HoldsLoadedSettings() const { return holdsLoadedSettings; }
   // Contributes nothing: the settings go to their own E2P area.
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
@@ -137,6 +147,8 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   static constexpr int kGroupCount = 6;
   wxStaticBox* groupBoxes[kGroupCount] = {};
   wxWeakRef<CANTraceDialog> traceDialog;
+  // Settings loaded from a file are on the page and have not been sent.
+  bool holdsLoadedSettings = false;
 };
 
 }  // namespace qelgui

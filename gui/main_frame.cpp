@@ -242,7 +242,7 @@ void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
     page->Invalidate();
   }
   if (entering == kCanPage) {
-    canPage->RefreshAllRegisters();
+    canPage->RefreshOnEnter();
   } else {
     can_trace_stop();
   }

@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -93,10 +94,18 @@ void ConfigManager::WriteXml(const wxString& path) {
     writeVlan(sections.back(), *portBasedVlanTab, *staticMacTab, *vlanTab);
   }
   if (dialog->lifeCycleCheck->IsChecked() && canPage) {
-    // The page reads the box every time: changes not yet sent are replaced.
+    // The file gets the box's settings: the page reads the box, which
+    // replaces changes not yet sent. Settings loaded from a file and not yet
+    // sent are the exception: the page shows them again afterwards.
+    std::optional<Section> loaded;
+    if (canPage->HoldsLoadedSettings()) {
+      loaded = xmlconfig::LifeCycleLayout();
+      writeLifeCycle(*loaded, *canPage);
+    }
     canPage->RefreshAllRegisters();
     sections.push_back(xmlconfig::LifeCycleLayout());
     writeLifeCycle(sections.back(), *canPage);
+    if (loaded) PutLoadedLifeCycle(*loaded);
   }
 
   std::string reason;
@@ -149,15 +158,19 @@ void ConfigManager::LoadXml(const wxString& path) {
   if (dialog->lifeCycleCheck->IsChecked() && canPage) {
     canPage->RefreshAllRegisters();
     Section section = xmlconfig::LifeCycleLayout();
-    if (document.ReadSection(section)) {
-      readLifeCycle(section, *canPage);
-      // The loader's choices and buttons raised no events: the page takes
-      // them over, so that what it sends later is what it shows.
-      canPage->TakeOverShownSettings();
-    }
+    if (document.ReadSection(section)) PutLoadedLifeCycle(section);
     // Writes nothing: the loaded values stay on the page until it is sent.
     canPage->ApplyAllRegisters();
   }
+}
+
+void ConfigManager::PutLoadedLifeCycle(const Section& section) {
+  readLifeCycle(section, *canPage);
+  // The loader's choices and buttons raised no events: the page takes them
+  // over, so that what it sends later is what it shows.
+  canPage->TakeOverShownSettings();
+  // Turning to the page must not read them away again.
+  canPage->HoldLoadedSettings();
 }
 
 void ConfigManager::RefreshVlanTabs() {

@@ -42,11 +42,13 @@ class ConfigManager {
   // Reads the file and feeds the sections ticked in the dialog into their
   // pages: each page is re-read from the box, set from its section when the
   // file has it, and applied. A file that cannot be read or parsed is not
-  // reported.
+  // reported. A loaded Life Cycle section stays on its page until the page
+  // is sent: turning to the page does not read the box over it.
   void LoadXml(const wxString& path);
   // Re-reads each ticked page from the box and writes what it shows to the
   // file, replacing it only once the whole file is written; a failure is
-  // shown (caption "Error") and leaves the old file as it was.
+  // shown (caption "Error") and leaves the old file as it was. Life Cycle
+  // settings loaded and not yet sent are shown again after the re-read.
   void WriteXml(const wxString& path);
 
   PortConfigPanel* portConfigPage;
@@ -66,6 +68,9 @@ class ConfigManager {
   bool HasVlanTabs() const { return portBasedVlanTab && staticMacTab && vlanTab; }
   // The VLAN tabs re-read (each reads only while marked for re-reading).
   void RefreshVlanTabs();
+  // Sets the Life Cycle Settings page from a section and has the page keep
+  // it until it is sent.
+  void PutLoadedLifeCycle(const xmlconfig::Section& section);
 };
 
 // The VLAN section laid out for the grids as they are now: one Static_Mac

@@ -1,8 +1,9 @@
 // The "Life Cycle Settings" page against the emulated box: the speed presets
 // and the controls they set, what "Apply Settings" and "Send" put on the
 // link, what a refresh shows of the box's values, when leaving the page
-// asks, and storing the CAN and life-cycle area with the page shown and not
-// shown, after which a reset of the box takes it into use.
+// asks, storing the CAN and life-cycle area with the page shown and not
+// shown, after which a reset of the box takes it into use, and settings
+// loaded from a configuration file, which stay on the page until sent.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/dcmemory.h>
@@ -12,6 +13,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "gui/store_settings.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
+#include "tests/gui/xml_config_actions.h"
 
 namespace qelgui::testing {
 namespace {
@@ -469,6 +473,157 @@ TEST_F(CanSettingsTest, AFailedWriteOfTheCanAreaIsReportedAndLeavesNoCheckValue)
   EXPECT_FALSE(StoreEnabled());
   const Bytes stored = Area();
   EXPECT_EQ(BitwiseFcs(Bytes(stored.begin(), stored.begin() + 61)), static_cast<uint16_t>(stored[61] | stored[62] << 8));
+}
+
+// A Life Cycle section unlike the box's power-on settings (time to sleep
+// 5000, pulse 100 and 50, both wake sources, normal mode, any message).
+const char kLoadedLifeCycle[] =
+    "<?xml version=\"1.0\"?>\n"
+    "<LifeCycle>\n"
+    "    <CANMode>Listen only</CANMode>\n"
+    "    <BaudRate>250</BaudRate>\n"
+    "    <PhaseSeg1>8</PhaseSeg1>\n"
+    "    <PhaseSeg2>6</PhaseSeg2>\n"
+    "    <BRP>1</BRP>\n"
+    "    <SyncJump>1</SyncJump>\n"
+    "    <UseLargerPhase1>true</UseLargerPhase1>\n"
+    "    <UseLargerPhase2>false</UseLargerPhase2>\n"
+    "    <UseMultipleBit>false</UseMultipleBit>\n"
+    "    <bWakeUpFilter>false</bWakeUpFilter>\n"
+    "    <PropagationDelay>1</PropagationDelay>\n"
+    "    <WakeupMode>CAN only</WakeupMode>\n"
+    "    <TrafficTime>1234</TrafficTime>\n"
+    "    <Ethernetwakeup>77</Ethernetwakeup>\n"
+    "    <EthernetThreshold>33</EthernetThreshold>\n"
+    "    <Traffic>false</Traffic>\n"
+    "    <Selective>true</Selective>\n"
+    "    <StandardPuffer1>false</StandardPuffer1>\n"
+    "    <ExtendedPuffer1>true</ExtendedPuffer1>\n"
+    "    <Filter1>123</Filter1>\n"
+    "    <Filter2>0</Filter2>\n"
+    "    <Mask>1fffffff</Mask>\n"
+    "</LifeCycle>\n";
+
+constexpr Ticks kLifeCycleOnly = {false, false, false, true};
+
+class CanSettingsLoadTest : public CanSettingsTest {
+ protected:
+  void SetUp() override {
+    CanSettingsTest::SetUp();
+    char pattern[] = "/tmp/zq-canload-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    CanSettingsTest::TearDown();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  void LoadFile(const std::string& text) {
+    const std::string path = dir + "/load.xml";
+    std::ofstream(path, std::ios::binary) << text;
+    ScriptedFileDialog files(path);
+    AnswerSelection(kLifeCycleOnly);
+    RunCommand(ID_LOAD_CONFIG);
+  }
+  std::string SaveFile() {
+    const std::string path = dir + "/saved.xml";
+    ScriptedFileDialog files(path);
+    AnswerSelection(kLifeCycleOnly);
+    RunCommand(ID_SAVE_CONFIG);
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+  }
+  // The page shows the settings of kLoadedLifeCycle.
+  void ExpectLoadedShown() {
+    EXPECT_EQ(Shown(page->canModeChoice), "Listen only");
+    EXPECT_EQ(Shown(page->speedChoice), "250");
+    EXPECT_EQ(Shown(page->wakeSourceChoice), "CAN only");
+    EXPECT_EQ(page->timeToSleepText->GetValue(), "1234");
+    EXPECT_EQ(page->pulseWidthText->GetValue(), "77");
+    EXPECT_EQ(page->pulseThresholdText->GetValue(), "33");
+    EXPECT_TRUE(page->specificIdsRadio->GetValue());
+    EXPECT_TRUE(page->extendedIdRadio->GetValue());
+    EXPECT_EQ(page->maskText->GetValue(), "1fffffff");
+    EXPECT_EQ(page->filter1Text->GetValue(), "123");
+    EXPECT_TRUE(page->maskText->IsEnabled());
+  }
+
+  std::string dir;
+};
+
+// Loaded while another page is shown: turning to the page shows them and
+// reads nothing over them; leaving without sending keeps them; a save of the
+// page writes the box's settings to the file and shows them again; sending
+// them puts them in the box, after which the page reads the box as before.
+TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
+  Connect();
+  const emu::CanSettings powerOn = box->Can();
+  TurnToPage(kPortConfigPage);
+  LoadFile(kLoadedLifeCycle);
+  EXPECT_TRUE(messages.empty());
+
+  box->ClearReceived();
+  TurnToPage(kCanPage);
+  EXPECT_TRUE(Received(*box).empty()) << "the box is read over the loaded settings";
+  ExpectLoadedShown();
+  EXPECT_TRUE(page->modified);
+  EXPECT_TRUE(messages.empty());
+  SaveScreenshot(frame, "can_settings_loaded");
+
+  answers = {wxNO};
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "Assing changes to device?");
+  box->ClearReceived();
+  TurnToPage(kCanPage);
+  EXPECT_TRUE(Received(*box).empty());
+  ExpectLoadedShown();
+  EXPECT_EQ(box->Can().sleepTimeMs, powerOn.sleepTimeMs);
+
+  const std::string saved = SaveFile();
+  EXPECT_NE(saved.find("<TrafficTime>" + std::to_string(powerOn.sleepTimeMs) + "</TrafficTime>"), std::string::npos)
+      << saved;
+  EXPECT_NE(saved.find("<CANMode>Normal</CANMode>"), std::string::npos) << saved;
+  ExpectLoadedShown();
+
+  messages.clear();
+  answers = {wxYES};
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 1u);
+  const emu::CanSettings can = box->Can();
+  EXPECT_EQ(Of(can.bitTiming, 11), (Bytes{0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05}));
+  EXPECT_EQ(Of(can.filters, 5), (Bytes{0x02, 0xFF, 0xFF, 0xFF, 0x1F}));
+  EXPECT_EQ(can.sleepTimeMs, 1234u);
+  EXPECT_EQ(can.specificIds, 1);
+  EXPECT_EQ(can.pulseWidthMs, 77u);
+  EXPECT_EQ(can.pulseThresholdMs, 33u);
+  EXPECT_EQ(can.wakeSource, 1);
+  EXPECT_EQ(can.canMode, 0x60);
+
+  // Sent: entering the page reads the box again.
+  box->ClearReceived();
+  TurnToPage(kCanPage);
+  EXPECT_FALSE(Received(*box).empty());
+  ExpectLoadedShown();
+  EXPECT_FALSE(page->modified);
+}
+
+// Loaded while the page is shown, then read again on purpose: a reset reads
+// the box over them, as it reads every page.
+TEST_F(CanSettingsLoadTest, AResetReadsTheBoxOverLoadedSettings) {
+  Connect();
+  LoadFile(kLoadedLifeCycle);
+  ExpectLoadedShown();
+  RunCommand(ID_RESET);
+  EXPECT_EQ(page->timeToSleepText->GetValue(), std::to_string(box->Can().sleepTimeMs));
+  EXPECT_FALSE(page->modified);
+  box->ClearReceived();
+  TurnToPage(kCounterPage);
+  TurnToPage(kCanPage);
+  EXPECT_FALSE(Received(*box).empty()) << "nothing is held any more";
+  EXPECT_TRUE(messages.empty());
 }
 
 }  // namespace
