@@ -9,10 +9,27 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace qelgui::xmlconfig {
 
 namespace {
+
+// The test seam; empty members use the system's calls.
+FileWriteOps& WriteOps() {
+  static FileWriteOps ops;
+  return ops;
+}
+
+ssize_t WriteSome(int fd, const void* data, size_t size) {
+  const FileWriteOps& ops = WriteOps();
+  return ops.write ? ops.write(fd, data, size) : ::write(fd, data, size);
+}
+
+int Sync(int fd) {
+  const FileWriteOps& ops = WriteOps();
+  return ops.sync ? ops.sync(fd) : ::fsync(fd);
+}
 
 // Closes a descriptor when it goes out of scope.
 class Fd {
@@ -51,7 +68,7 @@ std::string ResolvedTarget(const std::string& path) {
 bool WriteAll(int fd, const std::string& bytes) {
   size_t done = 0;
   while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    const ssize_t n = WriteSome(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n == 0) errno = EIO;
     if (n <= 0) return false;
@@ -61,6 +78,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 }
 
 }  // namespace
+
+void SetFileWriteOpsForTesting(FileWriteOps ops) { WriteOps() = std::move(ops); }
 
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
   bytes->clear();
@@ -118,7 +137,7 @@ bool ReplaceFile(const std::string& path, const std::string& bytes, std::string*
     ::fchmod(fd.get(), old.st_mode & 07777);  // best effort
   }
   if (!WriteAll(fd.get(), bytes)) return fail("Cannot write", errno);
-  if (::fsync(fd.get()) != 0) return fail("Cannot write", errno);
+  if (Sync(fd.get()) != 0) return fail("Cannot write", errno);
   if (!fd.Close()) return fail("Cannot write", errno);
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
     const int err = errno;

@@ -1,7 +1,10 @@
 // Reading and replacing a configuration file, without the toolkit.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace qelgui::xmlconfig {
@@ -24,5 +27,15 @@ std::string TemporaryPathFor(const std::string& path);
 // permissions carry over. False on any failure, with the reason in *error;
 // the target is then untouched and the temporary file removed.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
+
+// Test seam: while set, the save writes and flushes its temporary file
+// through these (the contracts of write(2) and fsync(2), errno included), so
+// that a disk that fills up part-way can be played; an empty member uses the
+// system's call. Saves run on the GUI thread only.
+struct FileWriteOps {
+  std::function<ssize_t(int fd, const void* data, size_t size)> write;
+  std::function<int(int fd)> sync;
+};
+void SetFileWriteOpsForTesting(FileWriteOps ops);
 
 }  // namespace qelgui::xmlconfig

@@ -1,16 +1,23 @@
 // Configuration files through the main window's commands, with the emulated
 // box: saving what the pages show, loading a file back into the pages and
 // the box, the value forms as the controls take them, the requests a load
-// makes, the store controls afterwards, and a save that cannot be written.
+// makes, the store controls afterwards, and a save that cannot be written
+// or whose write fails part-way.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/stattext.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +26,7 @@
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
 #include "gui/xml_config.h"
+#include "gui/xml_config_io.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
@@ -353,6 +361,104 @@ TEST_F(XmlConfigTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
   Save(path, kBoth);
   EXPECT_TRUE(messages.empty());
   EXPECT_NE(ReadAll(path).find("<Port_config>"), std::string::npos);
+}
+
+// While it lives, files of this process cannot grow past `bytes`: a write
+// that would is cut short, the next one fails with EFBIG (the signal that
+// would end the process is ignored meanwhile).
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &old_);
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+  bool set() const { return set_; }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+  bool set_ = false;
+};
+
+// A save whose write stops part-way, through a real file size limit and
+// through a disk that fills up (while writing, or found only when the file
+// is flushed): the old file stays whole, no temporary file is left, and
+// "Error" shows the reason.
+TEST_F(XmlConfigTest, ASaveWhoseWriteFailsPartWayKeepsTheOldFileWhole) {
+  Connect();
+  const std::string path = dir + "/config.xml";
+  Save(path, kAllPages);
+  const std::string old = ReadAll(path);
+  ASSERT_GT(old.size(), 2048u);
+  ASSERT_TRUE(messages.empty());
+  // The next save would write something else.
+  emu::CanSettings can = box->Can();
+  can.sleepTimeMs = 4321;
+  box->SetCan(can);
+
+  size_t written = 0;  // bytes the full disk took before it filled up
+  const auto diskFullAfter1k = [&](int fd, const void* data, size_t size) -> ssize_t {
+    if (written >= 1024) {
+      errno = ENOSPC;
+      return -1;
+    }
+    const ssize_t n = ::write(fd, data, std::min<size_t>(size, 1024 - written));
+    if (n > 0) written += static_cast<size_t>(n);
+    return n;
+  };
+  const auto diskFullAtFlush = [](int) {
+    errno = ENOSPC;
+    return -1;
+  };
+  struct Case {
+    const char* name;
+    xmlconfig::FileWriteOps ops;
+    rlim_t sizeLimit;  // 0: none
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"file size limit", {}, 1500, "File too large"},
+      {"disk full while writing", {diskFullAfter1k, nullptr}, 0, "No space left on device"},
+      {"disk full at the flush", {nullptr, diskFullAtFlush}, 0, "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.clear();
+    written = 0;
+    {
+      std::unique_ptr<FileSizeLimit> limit;
+      if (c.sizeLimit != 0) {
+        limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
+        ASSERT_TRUE(limit->set());
+      }
+      xmlconfig::SetFileWriteOpsForTesting(c.ops);
+      Save(path, kAllPages);
+      xmlconfig::SetFileWriteOpsForTesting({});
+    }
+    if (c.ops.write) {
+      EXPECT_EQ(written, 1024u) << "the disk took part of the file";
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
+    EXPECT_NE(messages[0].message.Find(c.reason), wxNOT_FOUND) << messages[0].message;
+    EXPECT_NE(messages[0].message.Find(wxString(path)), wxNOT_FOUND) << messages[0].message;
+    EXPECT_TRUE(ReadAll(path) == old) << "the old file is not whole";
+    EXPECT_EQ(access(xmlconfig::TemporaryPathFor(path).c_str(), F_OK), -1) << "a temporary file is left";
+  }
+
+  // With room again the save replaces the file.
+  messages.clear();
+  Save(path, kAllPages);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_NE(ReadAll(path).find("<TrafficTime>4321</TrafficTime>"), std::string::npos);
 }
 
 }  // namespace
