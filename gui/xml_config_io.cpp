@@ -1,6 +1,8 @@
 #include "gui/xml_config_io.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +52,36 @@ class Fd {
 
  private:
   int fd_;
+};
+
+// A file size limit ("ulimit -f") stops a write with SIGXFSZ, whose default
+// action ends the process and takes every setting not yet stored with it.
+// While a save writes, this thread holds the signal back, so that the write
+// fails with EFBIG and the save reports it; a signal raised meanwhile is taken
+// off before the thread's mask is restored.
+class FileSizeSignalHold {
+ public:
+  FileSizeSignalHold() {
+    sigemptyset(&fileSize_);
+    sigaddset(&fileSize_, SIGXFSZ);
+    held_ = pthread_sigmask(SIG_BLOCK, &fileSize_, &old_) == 0;
+  }
+  ~FileSizeSignalHold() {
+    if (!held_) return;
+    if (sigismember(&old_, SIGXFSZ) == 0) {
+      const timespec now{0, 0};
+      while (sigtimedwait(&fileSize_, nullptr, &now) == SIGXFSZ) {
+      }
+    }
+    pthread_sigmask(SIG_SETMASK, &old_, nullptr);
+  }
+  FileSizeSignalHold(const FileSizeSignalHold&) = delete;
+  FileSizeSignalHold& operator=(const FileSizeSignalHold&) = delete;
+
+ private:
+  sigset_t fileSize_{};
+  sigset_t old_{};
+  bool held_ = false;
 };
 
 std::string Reason(const char* what, const std::string& path, int err) {
@@ -111,6 +143,7 @@ std::string TemporaryPathFor(const std::string& path) {
 }
 
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error) {
+  const FileSizeSignalHold hold;
   const std::string target = ResolvedTarget(path);
   const std::string temporary = TemporaryPathFor(target);
 

@@ -25,7 +25,9 @@ std::string TemporaryPathFor(const std::string& path);
 // is either the old file or the whole new one. A target that is a symbolic
 // link is followed (the file it names is replaced). An existing target's
 // permissions carry over. False on any failure, with the reason in *error;
-// the target is then untouched and the temporary file removed.
+// the target is then untouched and the temporary file removed. A file size
+// limit that stops the write is such a failure ("File too large"): the
+// process is not ended by its signal.
 bool ReplaceFile(const std::string& path, const std::string& bytes, std::string* error);
 
 // Test seam: while set, the save writes and flushes its temporary file

@@ -13,11 +13,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -363,34 +361,29 @@ TEST_F(XmlConfigTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {
   EXPECT_NE(ReadAll(path).find("<Port_config>"), std::string::npos);
 }
 
-// While it lives, files of this process cannot grow past `bytes`: a write
-// that would is cut short, the next one fails with EFBIG (the signal that
-// would end the process is ignored meanwhile).
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    getrlimit(RLIMIT_FSIZE, &old_);
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    set_ = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+// One write under a file size limit (as "ulimit -f" sets one): a write that
+// would grow the file past `limit` is cut short, and one that starts there
+// fails with EFBIG and raises SIGXFSZ, whose default action ends the process.
+ssize_t WriteUnderSizeLimit(int fd, const void* data, size_t size, rlim_t limit) {
+  rlimit old{};
+  getrlimit(RLIMIT_FSIZE, &old);
+  rlimit cut = old;
+  cut.rlim_cur = limit;
+  if (setrlimit(RLIMIT_FSIZE, &cut) != 0) {
+    ADD_FAILURE() << "no file size limit";
+    return ::write(fd, data, size);
   }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-  bool set() const { return set_; }
+  const ssize_t n = ::write(fd, data, size);
+  const int err = errno;
+  setrlimit(RLIMIT_FSIZE, &old);
+  errno = err;
+  return n;
+}
 
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-  bool set_ = false;
-};
-
-// A save whose write stops part-way, through a real file size limit and
-// through a disk that fills up (while writing, or found only when the file
-// is flushed): the old file stays whole, no temporary file is left, and
-// "Error" shows the reason.
+// A save whose write stops part-way, under a real file size limit and on a
+// disk that fills up (while writing, or found only when the file is
+// flushed): the tool lives on, the old file stays whole, no temporary file is
+// left, and "Error" shows the reason.
 TEST_F(XmlConfigTest, ASaveWhoseWriteFailsPartWayKeepsTheOldFileWhole) {
   Connect();
   const std::string path = dir + "/config.xml";
@@ -403,7 +396,12 @@ TEST_F(XmlConfigTest, ASaveWhoseWriteFailsPartWayKeepsTheOldFileWhole) {
   can.sleepTimeMs = 4321;
   box->SetCan(can);
 
-  size_t written = 0;  // bytes the full disk took before it filled up
+  size_t written = 0;  // bytes the file took before the write failed
+  const auto sizeLimit1500 = [&](int fd, const void* data, size_t size) -> ssize_t {
+    const ssize_t n = WriteUnderSizeLimit(fd, data, size, 1500);
+    if (n > 0) written += static_cast<size_t>(n);
+    return n;
+  };
   const auto diskFullAfter1k = [&](int fd, const void* data, size_t size) -> ssize_t {
     if (written >= 1024) {
       errno = ENOSPC;
@@ -420,30 +418,23 @@ TEST_F(XmlConfigTest, ASaveWhoseWriteFailsPartWayKeepsTheOldFileWhole) {
   struct Case {
     const char* name;
     xmlconfig::FileWriteOps ops;
-    rlim_t sizeLimit;  // 0: none
+    size_t writtenBeforeFailure;  // 0: all of it
     const char* reason;
   };
   const Case cases[] = {
-      {"file size limit", {}, 1500, "File too large"},
-      {"disk full while writing", {diskFullAfter1k, nullptr}, 0, "No space left on device"},
+      {"file size limit", {sizeLimit1500, nullptr}, 1500, "File too large"},
+      {"disk full while writing", {diskFullAfter1k, nullptr}, 1024, "No space left on device"},
       {"disk full at the flush", {nullptr, diskFullAtFlush}, 0, "No space left on device"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     messages.clear();
     written = 0;
-    {
-      std::unique_ptr<FileSizeLimit> limit;
-      if (c.sizeLimit != 0) {
-        limit = std::make_unique<FileSizeLimit>(c.sizeLimit);
-        ASSERT_TRUE(limit->set());
-      }
-      xmlconfig::SetFileWriteOpsForTesting(c.ops);
-      Save(path, kAllPages);
-      xmlconfig::SetFileWriteOpsForTesting({});
-    }
-    if (c.ops.write) {
-      EXPECT_EQ(written, 1024u) << "the disk took part of the file";
+    xmlconfig::SetFileWriteOpsForTesting(c.ops);
+    Save(path, kAllPages);
+    xmlconfig::SetFileWriteOpsForTesting({});
+    if (c.writtenBeforeFailure != 0) {
+      EXPECT_EQ(written, c.writtenBeforeFailure) << "the write stopped part-way";
     }
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Error");
