@@ -62,7 +62,7 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   void RefreshOnEnter();
   // A configuration file has set the page's controls: they stay until
   // "Apply Settings" sends them or the box is read again on purpose (a
-  // connect, a reset, another load or a save of the page).
+  // connect, a reset, another load of the page).
   void HoldLoadedSettings() { holdsLoadedSettings = true; }
   bool HoldsLoadedSettings() const { return holdsLoadedSettings; }
   // Contributes nothing: the settings go to their own E2P area.
