@@ -121,5 +121,22 @@ TEST_F(LibftdiReadTest, ATransferThatTimesOutLosesNothing) {
   EXPECT_EQ(Take(), (Bytes{1, 2, 3}));
 }
 
+TEST_F(LibftdiReadTest, AFullQueueLeavesTheRestInTheChipUntilItIsRead) {
+  // More than the receive queue holds (1 MiB), with nobody reading.
+  const size_t total = (1u << 20) + 5000;
+  Bytes sent(total);
+  for (size_t i = 0; i < total; ++i) sent[i] = static_cast<uint8_t>(i * 31 + i / 251);
+  chip_->FromLine(sent);
+  chip_->Advance(10s);
+  EXPECT_GT(chip_->Buffered(), 0u);  // the chip keeps what the queue has no room for
+  Bytes got;
+  for (int i = 0; i < 100 && got.size() < total; ++i) {
+    const Bytes part = Take();
+    got.insert(got.end(), part.begin(), part.end());
+    chip_->Advance(10ms);
+  }
+  EXPECT_TRUE(got == sent);
+}
+
 }  // namespace
 }  // namespace qelgui::platform::testing
