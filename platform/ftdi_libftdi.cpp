@@ -74,6 +74,9 @@ struct FtDevice {
   std::vector<libusb_transfer*> transfers;  // made at the open, freed after the reader ended
   std::vector<std::vector<unsigned char>> buffers;  // one per transfer
 
+  std::thread reader;  // started and joined under opLock (or before the device is given out)
+  bool abandoned = false;  // written by the reader as it ends, read after the join
+
   std::mutex queueLock;  // guards everything below
   std::condition_variable arrived;  // bytes came, the converter went, or stop
   std::deque<uint8_t> rx;
@@ -85,9 +88,6 @@ struct FtDevice {
   uint32_t pendingEvents = 0;
   uint32_t eventMask = 0;
   AutoResetEvent* event = nullptr;
-
-  std::thread reader;
-  bool abandoned = false;  // the reader gave up on transfers that never came back
 
   bool StartReading();
   void ReaderLoop();
