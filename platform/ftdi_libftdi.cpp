@@ -17,11 +17,20 @@ namespace qelgui::platform {
 namespace {
 
 constexpr uint32_t kFlagOpened = 1;         // device list flag: open in this process
-constexpr size_t kRxQueueLimit = 1 << 20;   // bytes kept for the reader; more are dropped
-constexpr int kReaderPollMs = 100;          // the reader's bulk-in time-out: how soon it sees a stop
+constexpr size_t kRxQueueLimit = 1 << 20;   // bytes queued for the reader; then the pipe waits
+constexpr int kTransfersInFlight = 4;       // bulk-in transfers kept going
+constexpr int kTransferBufferSize = 65536;  // the largest transfer size the vendor's driver takes
+constexpr int kDefaultTransferSize = 4096;
+constexpr int kStatusBytes = 2;             // modem and line status at the start of every packet
+constexpr int kDefaultPacketSize = 64;
+constexpr long kEventWaitUs = 100000;       // the reader's wait for completions: how soon it sees a stop
+constexpr auto kStopGiveUp = std::chrono::seconds(5);  // transfers that never come back after a stop
 constexpr int kDefaultWriteTimeoutMs = 5000;
 constexpr uint32_t kFlowRtsCts = 0x0100;
 constexpr uint32_t kFlowDtrDsr = 0x0200;
+// libftdi1's return value of ftdi_usb_get_strings when the serial number
+// string cannot be read (the converter has none).
+constexpr int kNoSerialString = -9;
 
 // Device types of the vendor's list, from the chip release number.
 uint32_t DeviceType(uint16_t bcdDevice) {
@@ -38,7 +47,7 @@ uint32_t DeviceType(uint16_t bcdDevice) {
   }
 }
 
-bool Transient(int result) { return result == LIBUSB_ERROR_TIMEOUT || result == LIBUSB_ERROR_INTERRUPTED; }
+void LIBUSB_CALL OnBulkIn(libusb_transfer* transfer);
 
 }  // namespace
 
@@ -46,88 +55,156 @@ bool Transient(int result) { return result == LIBUSB_ERROR_TIMEOUT || result == 
 struct FtDevice {
   explicit FtDevice(const LibftdiCalls& c) : calls(c) {}
   const LibftdiCalls& calls;
-  FtDeviceNode node;  // as listed at the open; its handle is this device
+  FtHandle handle = nullptr;
+  FtDeviceNode node;  // as listed at the open; its handle is this device's
   uint8_t bus = 0, address = 0;
 
   std::atomic<bool> open{false};
-  // Guards ctx (its control transfers and writes), cbusMode and readTimeoutMs.
-  // Taken before readLock and queueLock.
+  // Guards ctx (its control transfers and writes). Taken before queueLock.
   std::mutex opLock;
   ftdi_context* ctx = nullptr;
-  bool cbusMode = false;  // the last bit mode set was the CBUS mode
   std::atomic<uint32_t> readTimeoutMs{0};
 
-  // Guards the read side of ctx (libftdi's read buffer): the reader's reads,
-  // the receive purge and the read transfer size. Taken before queueLock.
-  // Others take it through ReadSide, which makes the reader step aside.
-  std::mutex readLock;
-  std::atomic<int> readWanted{0};  // callers waiting for readLock
+  // Set at the open, then read only (the reader's completions use them
+  // without opLock).
+  libusb_device_handle* usb = nullptr;
+  libusb_context* usbContext = nullptr;
+  unsigned char inEndpoint = 0;
+  int packetSize = kDefaultPacketSize;
+  std::vector<libusb_transfer*> transfers;  // made at the open, freed after the reader ended
+  std::vector<std::vector<unsigned char>> buffers;  // one per transfer
+
+  std::thread reader;  // started and joined under opLock (or before the device is given out)
+  bool abandoned = false;  // written by the reader as it ends, read after the join
 
   std::mutex queueLock;  // guards everything below
   std::condition_variable arrived;  // bytes came, the converter went, or stop
   std::deque<uint8_t> rx;
   bool lost = false;  // the converter went away while open
   bool stop = false;  // the reader is to end
+  int inFlight = 0;   // transfers submitted and not yet completed
+  std::vector<libusb_transfer*> parked;  // completed while the queue was full
+  int transferSize = kDefaultTransferSize;
   uint32_t pendingEvents = 0;
   uint32_t eventMask = 0;
   AutoResetEvent* event = nullptr;
 
-  std::thread reader;
-
+  bool StartReading();
   void ReaderLoop();
   void StopReader();
+  void Completed(libusb_transfer* t);
+  bool Submit(libusb_transfer* t);
+  void ResumeParked();
+  void MarkLost();
 };
 
 namespace {
 
-// Holds a device's read side for a caller other than its reader.
-class ReadSide {
- public:
-  explicit ReadSide(FtDevice& d) : d_(d) {
-    ++d_.readWanted;
-    d_.readLock.lock();
-  }
-  ~ReadSide() {
-    d_.readLock.unlock();
-    --d_.readWanted;
-  }
-  ReadSide(const ReadSide&) = delete;
-  ReadSide& operator=(const ReadSide&) = delete;
-
- private:
-  FtDevice& d_;
-};
+void LIBUSB_CALL OnBulkIn(libusb_transfer* transfer) { static_cast<FtDevice*>(transfer->user_data)->Completed(transfer); }
 
 }  // namespace
 
-void FtDevice::ReaderLoop() {
-  unsigned char buffer[512];
-  for (;;) {
-    {
-      std::lock_guard<std::mutex> lock(queueLock);
-      if (stop) return;
-    }
-    if (readWanted.load() > 0) {  // let a purge or a setting in first
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-      continue;
-    }
-    std::lock_guard<std::mutex> read(readLock);
-    const int n = calls.ftdi_read_data(ctx, buffer, sizeof buffer);
-    if (n == 0 || (n < 0 && Transient(n))) continue;
-    std::lock_guard<std::mutex> lock(queueLock);
-    if (n < 0) {
-      lost = true;
-      if (event != nullptr && (eventMask & kFtEventModemStatus) != 0) event->Set();
-      arrived.notify_all();
-      DebugOutput("Converter lost while open");
-      return;
-    }
-    const size_t take = std::min<size_t>(static_cast<size_t>(std::min<int>(n, sizeof buffer)),
-                                         kRxQueueLimit - std::min(kRxQueueLimit, rx.size()));
-    rx.insert(rx.end(), buffer, buffer + take);
+// Opens the pipe: every transfer submitted. False when none could go.
+bool FtDevice::StartReading() {
+  for (int i = 0; i < kTransfersInFlight; ++i) {
+    libusb_transfer* t = calls.libusb_alloc_transfer(0);
+    if (t == nullptr) break;
+    transfers.push_back(t);
+    buffers.emplace_back(kTransferBufferSize);
+  }
+  std::lock_guard<std::mutex> lock(queueLock);
+  for (libusb_transfer* t : transfers) {
+    if (!Submit(t)) break;
+  }
+  return inFlight > 0;
+}
+
+// Queue lock held. Sends the transfer out again with the current size.
+bool FtDevice::Submit(libusb_transfer* t) {
+  size_t index = 0;
+  while (index < transfers.size() && transfers[index] != t) ++index;
+  // Whole packets only: a transfer that is not a multiple of the packet size
+  // could be overrun by the chip.
+  const int packets = std::max(1, (transferSize + packetSize - 1) / packetSize);
+  const int length = std::min(packets * packetSize, kTransferBufferSize / packetSize * packetSize);
+  libusb_fill_bulk_transfer(t, usb, inEndpoint, buffers[index].data(), length, OnBulkIn, this, 0);
+  if (calls.libusb_submit_transfer(t) < 0) return false;
+  ++inFlight;
+  return true;
+}
+
+// Queue lock held.
+void FtDevice::MarkLost() {
+  if (lost) return;
+  lost = true;
+  if (event != nullptr && (eventMask & kFtEventModemStatus) != 0) event->Set();
+  arrived.notify_all();
+  DebugOutput("Converter lost while open");
+}
+
+// On the thread that handles the context's events (the reader's, as a rule).
+void FtDevice::Completed(libusb_transfer* t) {
+  std::lock_guard<std::mutex> lock(queueLock);
+  --inFlight;
+  const bool data = t->status == LIBUSB_TRANSFER_COMPLETED || t->status == LIBUSB_TRANSFER_TIMED_OUT ||
+                    t->status == LIBUSB_TRANSFER_CANCELLED;
+  if (!data) {
+    if (!stop) MarkLost();
+    return;
+  }
+  // Every packet starts with the two status bytes; a time-out or a cancel
+  // still hands over the packets that came.
+  const int length = std::clamp(t->actual_length, 0, t->length);
+  size_t added = 0;
+  for (int offset = 0; offset < length; offset += packetSize) {
+    const int n = std::min(packetSize, length - offset);
+    if (n <= kStatusBytes) continue;
+    rx.insert(rx.end(), t->buffer + offset + kStatusBytes, t->buffer + offset + n);
+    added += static_cast<size_t>(n - kStatusBytes);
+  }
+  if (added > 0) {
     pendingEvents |= kFtEventRxChar;
     if (event != nullptr && (eventMask & kFtEventRxChar) != 0) event->Set();
     arrived.notify_all();
+  }
+  if (stop || lost) return;
+  if (rx.size() >= kRxQueueLimit) {
+    parked.push_back(t);  // the chip keeps the bytes until the reader catches up
+    return;
+  }
+  if (!Submit(t)) MarkLost();
+}
+
+// Queue lock held: the parked transfers go out again once there is room.
+void FtDevice::ResumeParked() {
+  while (!parked.empty() && rx.size() < kRxQueueLimit && !stop && !lost) {
+    libusb_transfer* t = parked.back();
+    parked.pop_back();
+    if (!Submit(t)) MarkLost();
+  }
+}
+
+void FtDevice::ReaderLoop() {
+  std::chrono::steady_clock::time_point stopSeen{};
+  for (;;) {
+    {
+      std::lock_guard<std::mutex> lock(queueLock);
+      if (inFlight == 0 && (stop || lost)) return;
+      if (stop) {
+        const auto now = std::chrono::steady_clock::now();
+        if (stopSeen == std::chrono::steady_clock::time_point{}) stopSeen = now;
+        if (now - stopSeen > kStopGiveUp) {
+          abandoned = true;
+          DebugOutput("Converter transfers did not end after a close");
+          return;
+        }
+      }
+    }
+    timeval tv{0, kEventWaitUs};
+    const int r = calls.libusb_handle_events_timeout_completed(usbContext, &tv, nullptr);
+    if (r < 0 && r != LIBUSB_ERROR_INTERRUPTED && r != LIBUSB_ERROR_TIMEOUT) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
   }
 }
 
@@ -137,7 +214,13 @@ void FtDevice::StopReader() {
     stop = true;
     arrived.notify_all();
   }
+  // A transfer that is not in flight just reports that it is not found.
+  for (libusb_transfer* t : transfers) calls.libusb_cancel_transfer(t);
   if (reader.joinable()) reader.join();
+  if (abandoned) return;  // still libusb's: left, not freed under it
+  for (libusb_transfer* t : transfers) calls.libusb_free_transfer(t);
+  transfers.clear();
+  buffers.clear();
 }
 
 // One converter of the vendor as the bus shows it, valid while the list lives.
@@ -158,14 +241,17 @@ LibftdiDriver::~LibftdiDriver() {
 }
 
 void LibftdiDriver::CloseAll() {
-  std::vector<FtDevice*> open;
+  std::vector<FtHandle> open;
   {
     std::lock_guard<std::mutex> lock(registry_);
-    for (auto& d : devices_) {
-      if (d->open) open.push_back(d.get());
-    }
+    for (auto& [handle, d] : devices_) open.push_back(handle);
   }
-  for (FtDevice* d : open) Close(reinterpret_cast<FtHandle>(d));
+  for (FtHandle h : open) Close(h);
+}
+
+size_t LibftdiDriver::Records() {
+  std::lock_guard<std::mutex> lock(registry_);
+  return devices_.size();
 }
 
 // Runs f over this vendor's converters, with the registry lock held and the
@@ -178,6 +264,7 @@ FtStatus LibftdiDriver::WithCandidates(F f) {
   const ssize_t n = calls_.libusb_get_device_list(listContext_->usb_ctx, &list);
   if (n < 0) return kFtIoError;
   std::vector<Candidate> candidates;
+  std::vector<FtDevice*> seen;
   for (ssize_t i = 0; i < n && list != nullptr && list[i] != nullptr; ++i) {
     libusb_device_descriptor desc{};
     if (calls_.libusb_get_device_descriptor(list[i], &desc) != 0 || desc.idVendor != kFtdiVendorId) continue;
@@ -185,17 +272,25 @@ FtStatus LibftdiDriver::WithCandidates(F f) {
     c.dev = list[i];
     c.bus = calls_.libusb_get_bus_number(list[i]);
     c.address = calls_.libusb_get_device_address(list[i]);
-    for (auto& d : devices_) {
-      if (d->open && d->bus == c.bus && d->address == c.address) c.openDevice = d.get();
+    for (auto& [handle, d] : devices_) {
+      if (d->bus == c.bus && d->address == c.address) c.openDevice = d.get();
     }
     if (c.openDevice != nullptr) {
+      seen.push_back(c.openDevice);
       c.node = c.openDevice->node;
       c.node.flags |= kFlagOpened;
     } else {
       char description[sizeof c.node.description] = {};
       char serial[sizeof c.node.serialNumber] = {};
-      if (calls_.ftdi_usb_get_strings(listContext_, list[i], nullptr, 0, description, sizeof description, serial,
-                                      sizeof serial) < 0) {
+      int r = calls_.ftdi_usb_get_strings(listContext_, list[i], nullptr, 0, description, sizeof description, serial,
+                                          sizeof serial);
+      if (r == kNoSerialString) {
+        // No serial number: listed with an empty one, and opened by index.
+        std::memset(serial, 0, sizeof serial);
+        r = calls_.ftdi_usb_get_strings(listContext_, list[i], nullptr, 0, description, sizeof description, nullptr,
+                                        0);
+      }
+      if (r < 0) {
         DebugOutput("FTDI converter left out of the list: its strings cannot be read (no access to the device?)");
         continue;
       }
@@ -206,6 +301,13 @@ FtStatus LibftdiDriver::WithCandidates(F f) {
     c.node.type = DeviceType(desc.bcdDevice);
     c.node.locationId = static_cast<uint32_t>(c.bus) << 8 | c.address;
     candidates.push_back(c);
+  }
+  // An open converter the bus no longer shows has gone, whether or not its
+  // transfers have failed yet.
+  for (auto& [handle, d] : devices_) {
+    if (std::find(seen.begin(), seen.end(), d.get()) != seen.end()) continue;
+    std::lock_guard<std::mutex> queue(d->queueLock);
+    d->MarkLost();
   }
   const FtStatus status = f(candidates);
   calls_.libusb_free_device_list(list, 1);
@@ -233,8 +335,9 @@ FtStatus LibftdiDriver::GetDeviceInfoList(FtDeviceNode* nodes, uint32_t* count) 
   return kFtOk;
 }
 
+// An empty serial number opens the first converter that has none.
 FtStatus LibftdiDriver::OpenEx(const std::string& serialNumber, uint32_t how, FtHandle* handle) {
-  if (handle == nullptr || how != kFtOpenBySerialNumber || serialNumber.empty()) return kFtInvalidParameter;
+  if (handle == nullptr || how != kFtOpenBySerialNumber) return kFtInvalidParameter;
   std::lock_guard<std::mutex> lock(registry_);
   return WithCandidates([&](const std::vector<Candidate>& candidates) {
     for (const auto& c : candidates) {
@@ -264,41 +367,57 @@ FtStatus LibftdiDriver::OpenCandidate(const Candidate& c, FtHandle* handle) {
     calls_.ftdi_free(ctx);
     return kFtDeviceNotOpened;
   }
-  ctx->usb_read_timeout = kReaderPollMs;
   ctx->usb_write_timeout = kDefaultWriteTimeoutMs;
 
-  auto device = std::make_unique<FtDevice>(calls_);
+  auto device = std::make_shared<FtDevice>(calls_);
+  device->handle = reinterpret_cast<FtHandle>(nextHandle_);
+  nextHandle_ += 0x10;
   device->node = c.node;
   device->node.flags = 0;
-  device->node.handle = reinterpret_cast<FtHandle>(device.get());
+  device->node.handle = device->handle;
   device->bus = c.bus;
   device->address = c.address;
   device->ctx = ctx;
+  device->usb = ctx->usb_dev;
+  device->usbContext = ctx->usb_ctx;
+  device->inEndpoint = static_cast<unsigned char>(ctx->out_ep);  // libftdi1's name for the chip's bulk-in
+  if (ctx->max_packet_size > kStatusBytes && ctx->max_packet_size <= kTransferBufferSize) {
+    device->packetSize = static_cast<int>(ctx->max_packet_size);
+  }
+  const auto fail = [&] {
+    device->StopReader();
+    calls_.ftdi_usb_close(ctx);
+    calls_.ftdi_free(ctx);
+    return kFtDeviceNotOpened;
+  };
   try {
     FtDevice* d = device.get();
     device->reader = std::thread([d] { d->ReaderLoop(); });
   } catch (const std::system_error&) {
-    calls_.ftdi_usb_close(ctx);
-    calls_.ftdi_free(ctx);
-    return kFtOtherError;
+    return fail();
   }
+  if (!device->StartReading()) return fail();
   device->open = true;
-  *handle = reinterpret_cast<FtHandle>(device.get());
-  devices_.push_back(std::move(device));
+  *handle = device->handle;
+  devices_[device->handle] = std::move(device);
   return kFtOk;
 }
 
-FtDevice* LibftdiDriver::Lookup(FtHandle handle) {
+std::shared_ptr<FtDevice> LibftdiDriver::Lookup(FtHandle handle) {
   std::lock_guard<std::mutex> lock(registry_);
-  for (auto& d : devices_) {
-    if (d.get() == handle) return d.get();
-  }
-  return nullptr;
+  auto it = devices_.find(handle);
+  return it == devices_.end() ? nullptr : it->second;
 }
 
 FtStatus LibftdiDriver::Close(FtHandle handle) {
-  FtDevice* d = Lookup(handle);
-  if (d == nullptr) return kFtInvalidHandle;
+  std::shared_ptr<FtDevice> d;
+  {
+    std::lock_guard<std::mutex> lock(registry_);
+    auto it = devices_.find(handle);
+    if (it == devices_.end()) return kFtInvalidHandle;
+    d = std::move(it->second);
+    devices_.erase(it);  // the record goes with the last call still using it
+  }
   std::lock_guard<std::mutex> op(d->opLock);
   if (!d->open.exchange(false)) return kFtInvalidHandle;
   d->StopReader();
@@ -316,7 +435,7 @@ FtStatus LibftdiDriver::Close(FtHandle handle) {
 // open converter that has not gone away; a libftdi failure is an I/O error.
 template <typename Op>
 FtStatus LibftdiDriver::Control(FtHandle handle, Op op) {
-  FtDevice* d = Lookup(handle);
+  const std::shared_ptr<FtDevice> d = Lookup(handle);
   if (d == nullptr) return kFtInvalidHandle;
   std::lock_guard<std::mutex> lock(d->opLock);
   if (!d->open) return kFtInvalidHandle;
@@ -333,17 +452,18 @@ FtStatus Mapped(int result) { return result < 0 ? kFtIoError : kFtOk; }
 
 FtStatus LibftdiDriver::Read(FtHandle handle, uint8_t* buffer, uint32_t count, uint32_t* read) {
   if (read == nullptr || (buffer == nullptr && count > 0)) return kFtInvalidParameter;
-  FtDevice* d = Lookup(handle);
+  const std::shared_ptr<FtDevice> d = Lookup(handle);
   if (d == nullptr || !d->open) return kFtInvalidHandle;
   *read = 0;
   std::unique_lock<std::mutex> lock(d->queueLock);
   const auto timeout = std::chrono::milliseconds(d->readTimeoutMs.load());
-  d->arrived.wait_for(lock, timeout, [d, count] { return d->lost || d->stop || d->rx.size() >= count; });
+  d->arrived.wait_for(lock, timeout, [&d, count] { return d->lost || d->stop || d->rx.size() >= count; });
   if (d->lost) return kFtIoError;
   if (!d->open) return kFtInvalidHandle;
   const uint32_t n = static_cast<uint32_t>(std::min<size_t>(count, d->rx.size()));
   std::copy(d->rx.begin(), d->rx.begin() + n, buffer);
   d->rx.erase(d->rx.begin(), d->rx.begin() + n);
+  d->ResumeParked();
   *read = n;
   return kFtOk;
 }
@@ -354,9 +474,9 @@ FtStatus LibftdiDriver::Write(FtHandle handle, const uint8_t* bytes, uint32_t co
   return Control(handle, [&](FtDevice& d) {
     while (*written < count) {
       const int chunk = static_cast<int>(std::min<uint32_t>(count - *written, 1u << 20));
-      const int n = calls_.ftdi_write_data(d.ctx, bytes + *written, chunk);
-      if (n <= 0) return kFtIoError;  // failed, or nothing taken within the write time-out
-      *written += static_cast<uint32_t>(std::min(n, chunk));
+      // libftdi1 returns the whole count, or a failure that tells none.
+      if (calls_.ftdi_write_data(d.ctx, bytes + *written, chunk) != chunk) return kFtIoError;
+      *written += static_cast<uint32_t>(chunk);
     }
     return kFtOk;
   });
@@ -368,7 +488,7 @@ FtStatus LibftdiDriver::GetQueueStatus(FtHandle handle, uint32_t* rxBytes) {
 }
 
 FtStatus LibftdiDriver::GetStatus(FtHandle handle, uint32_t* rxBytes, uint32_t* txBytes, uint32_t* events) {
-  FtDevice* d = Lookup(handle);
+  const std::shared_ptr<FtDevice> d = Lookup(handle);
   if (d == nullptr || !d->open) return kFtInvalidHandle;
   std::lock_guard<std::mutex> lock(d->queueLock);
   if (d->lost) return kFtIoError;
@@ -451,8 +571,11 @@ FtStatus LibftdiDriver::SetUSBParameters(FtHandle handle, uint32_t inSize, uint3
   if (!valid(inSize) || (outSize != 0 && !valid(outSize))) return kFtInvalidParameter;
   return Control(handle, [&](FtDevice& d) {
     if (outSize != 0 && calls_.ftdi_write_data_set_chunksize(d.ctx, outSize) < 0) return kFtIoError;
-    ReadSide read(d);
-    return Mapped(calls_.ftdi_read_data_set_chunksize(d.ctx, inSize));
+    if (calls_.ftdi_read_data_set_chunksize(d.ctx, inSize) < 0) return kFtIoError;
+    // The bulk-in transfers take the new size as each goes out again.
+    std::lock_guard<std::mutex> queue(d.queueLock);
+    d.transferSize = static_cast<int>(inSize);
+    return kFtOk;
   });
 }
 
@@ -461,11 +584,13 @@ FtStatus LibftdiDriver::Purge(FtHandle handle, uint32_t mask) {
   return Control(handle, [&](FtDevice& d) {
     if ((mask & kFtPurgeTx) != 0 && calls_.ftdi_tcoflush(d.ctx) < 0) return kFtIoError;
     if ((mask & kFtPurgeRx) != 0) {
-      // Under the read lock: nothing the reader has in hand lands after the purge.
-      ReadSide read(d);
+      // The chip's buffer first, then what has reached the queue. (No lock of
+      // the queue across the control transfer: completions may run on this
+      // thread while it waits.)
       if (calls_.ftdi_tciflush(d.ctx) < 0) return kFtIoError;
       std::lock_guard<std::mutex> queue(d.queueLock);
       d.rx.clear();
+      d.ResumeParked();
     }
     return kFtOk;
   });
@@ -488,9 +613,7 @@ FtStatus LibftdiDriver::SetBitMode(FtHandle handle, uint8_t pinByte, uint8_t mod
     // CBUS bit-bang leaves the serial side alone; libftdi would otherwise
     // scale every later baud rate for bit-bang timing.
     d.ctx->bitbang_enabled = 0;
-    if (r < 0) return kFtIoError;
-    d.cbusMode = mode == kFtBitModeCbus;
-    return kFtOk;
+    return r < 0 ? kFtIoError : kFtOk;
   });
 }
 
@@ -499,7 +622,9 @@ FtStatus LibftdiDriver::GetBitMode(FtHandle handle, uint8_t* pinByte) {
   return Control(handle, [&](FtDevice& d) {
     unsigned char pins = 0;
     if (calls_.ftdi_read_pins(d.ctx, &pins) < 0) return kFtIoError;
-    *pinByte = d.cbusMode ? static_cast<uint8_t>(pins & 0x0F) : pins;
+    // Only CBUS0-3: the high nibble would be taken as pin directions when
+    // the byte is written back.
+    *pinByte = static_cast<uint8_t>(pins & 0x0F);
     return kFtOk;
   });
 }

@@ -32,7 +32,6 @@ const LibftdiCalls& RealLibftdi() {
       ::ftdi_write_data_set_chunksize,
       ::ftdi_tciflush,
       ::ftdi_tcoflush,
-      ::ftdi_read_data,
       ::ftdi_write_data,
       ::ftdi_set_bitmode,
       ReadPins,
@@ -47,6 +46,10 @@ const LibftdiCalls& RealLibftdi() {
       RegisterHotplug,
       ::libusb_hotplug_deregister_callback,
       ::libusb_handle_events_timeout_completed,
+      ::libusb_alloc_transfer,
+      ::libusb_free_transfer,
+      ::libusb_submit_transfer,
+      ::libusb_cancel_transfer,
   };
   return calls;
 }

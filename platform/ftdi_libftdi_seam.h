@@ -32,7 +32,6 @@ struct LibftdiCalls {
   int (*ftdi_write_data_set_chunksize)(ftdi_context* ftdi, unsigned int chunksize);
   int (*ftdi_tciflush)(ftdi_context* ftdi);
   int (*ftdi_tcoflush)(ftdi_context* ftdi);
-  int (*ftdi_read_data)(ftdi_context* ftdi, unsigned char* buf, int size);
   int (*ftdi_write_data)(ftdi_context* ftdi, const unsigned char* buf, int size);
   int (*ftdi_set_bitmode)(ftdi_context* ftdi, unsigned char bitmask, unsigned char mode);
   int (*ftdi_read_pins)(ftdi_context* ftdi, unsigned char* pins);
@@ -51,6 +50,12 @@ struct LibftdiCalls {
                                           libusb_hotplug_callback_handle* handle);
   void (*libusb_hotplug_deregister_callback)(libusb_context* ctx, libusb_hotplug_callback_handle handle);
   int (*libusb_handle_events_timeout_completed)(libusb_context* ctx, timeval* tv, int* completed);
+  // libusb's asynchronous transfers, for the converter's bulk-in pipe on the
+  // handle that libftdi1 opened (its usb_dev, out_ep and max_packet_size).
+  libusb_transfer* (*libusb_alloc_transfer)(int isoPackets);
+  void (*libusb_free_transfer)(libusb_transfer* transfer);
+  int (*libusb_submit_transfer)(libusb_transfer* transfer);
+  int (*libusb_cancel_transfer)(libusb_transfer* transfer);
 };
 
 // The libraries themselves.

@@ -12,7 +12,7 @@
 #include "device/switchlib/request.h"
 #include "device/zolt_device.h"
 #include "platform/ftdi_libftdi.h"
-#include "tests/platform/emulated_usb.h"
+#include "emulator/usb/emulated_usb.h"
 
 namespace qelgui::platform::testing {
 namespace {
@@ -37,8 +37,8 @@ class LibftdiBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
     req_set_second_for_testing(100ms);
-    emulated_ = &InstallEmulatedUsb();
-    driver_ = std::make_unique<LibftdiDriver>(EmulatedUsbCalls());
+    emulated_ = &emu::InstallEmulatedUsb();
+    driver_ = std::make_unique<LibftdiDriver>(emu::EmulatedUsbCalls());
     SetDriver(driver_.get());
   }
   void TearDown() override {

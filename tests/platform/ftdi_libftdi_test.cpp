@@ -1,10 +1,11 @@
 // The libftdi1 backend through a scripted converter bus: the device list, the
-// opens, each setting as libftdi1 receives it, reads and writes with their
-// failures, unplugging while open and the CBUS pins.
+// opens and closes, each setting as libftdi1 receives it, reads and writes
+// with their failures, unplugging while open and the CBUS pins.
 #include "platform/ftdi_libftdi.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "device/d2xx.h"
 #include "platform/event.h"
+#include "platform/usb_hotplug.h"
 #include "tests/platform/scripted_usb.h"
 
 namespace qelgui::platform::testing {
@@ -97,10 +99,21 @@ TEST_F(LibftdiTest, ListsTheVendorsConvertersWithTheirIdsAndLeavesOthersOut) {
   EXPECT_NE(nodes[0].locationId, nodes[2].locationId);
   EXPECT_EQ(q7t::ListBoxConverters(), (std::vector<std::string>{"ZQ000001", "ZQ000002"}));
 
+  // A converter without a serial number is listed, with an empty one.
+  ScriptedDevice anonymous = Box("", 7);
+  anonymous.hasSerial = false;
+  anonymous.description = "USB <-> Serial";
+  usb_.Add(anonymous);
+  nodes = List();
+  ASSERT_EQ(nodes.size(), 4u);
+  EXPECT_STREQ(nodes[3].serialNumber, "");
+  EXPECT_STREQ(nodes[3].description, "USB <-> Serial");
+  EXPECT_EQ(nodes[3].id, 0x04037F80u);
+
   // Room for one node fills one; an open converter is flagged with its handle.
   const FtHandle h = OpenBox("ZQ000002");
   nodes = List();
-  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_EQ(nodes.size(), 4u);
   EXPECT_EQ(nodes[2].flags & 1u, 1u);
   EXPECT_EQ(nodes[2].handle, h);
   EXPECT_STREQ(nodes[2].serialNumber, "ZQ000002");
@@ -125,7 +138,7 @@ TEST_F(LibftdiTest, OpensBySerialAndByIndexAndReleasesOnClose) {
   FtHandle again = nullptr;
   EXPECT_EQ(driver_.OpenEx("ZQ000002", kFtOpenBySerialNumber, &again), kFtDeviceNotOpened);
   EXPECT_EQ(driver_.OpenEx("ZQ999999", kFtOpenBySerialNumber, &again), kFtDeviceNotFound);
-  EXPECT_EQ(driver_.OpenEx("", kFtOpenBySerialNumber, &again), kFtInvalidParameter);
+  EXPECT_EQ(driver_.OpenEx("", kFtOpenBySerialNumber, &again), kFtDeviceNotFound);  // none without a serial
   EXPECT_EQ(driver_.OpenEx("ZQ000001", 2, &again), kFtInvalidParameter);  // by description: not offered
 
   FtHandle b = nullptr;
@@ -142,11 +155,40 @@ TEST_F(LibftdiTest, OpensBySerialAndByIndexAndReleasesOnClose) {
   EXPECT_EQ(driver_.SetBaudRate(a, 19200), kFtInvalidHandle);
   EXPECT_EQ(driver_.SetBaudRate(reinterpret_cast<FtHandle>(&rx), 19200), kFtInvalidHandle);
   EXPECT_EQ(driver_.Close(b), kFtOk);
+  EXPECT_EQ(driver_.Records(), 0u);  // closed converters leave nothing behind
+
+  // Reconnecting again and again holds one record at a time; an old handle
+  // never reaches a later open.
+  for (int i = 0; i < 3; ++i) {
+    FtHandle h = OpenBox("ZQ000001");
+    EXPECT_EQ(driver_.Records(), 1u);
+    EXPECT_NE(h, a);
+    EXPECT_EQ(driver_.GetQueueStatus(a, &rx), kFtInvalidHandle);
+    EXPECT_EQ(driver_.Close(h), kFtOk);
+    EXPECT_EQ(usb_.OpenOf("ZQ000001")->transfersAtClose, 0);  // every transfer ended before libftdi1 closed
+  }
+  EXPECT_EQ(driver_.Records(), 0u);
 
   // A converter that cannot be claimed: no handle, no context left behind.
   usb_.openFails = true;
   EXPECT_EQ(driver_.OpenEx("ZQ000001", kFtOpenBySerialNumber, &again), kFtDeviceNotOpened);
   EXPECT_EQ(usb_.LiveContexts(), 1);  // the list's own
+  EXPECT_EQ(driver_.Records(), 0u);
+}
+
+TEST_F(LibftdiTest, AConverterWithoutASerialNumberOpensByIndexOrByItsEmptySerial) {
+  usb_.Add(Box("ZQ000001", 2));
+  ScriptedDevice anonymous = Box("", 3);
+  anonymous.hasSerial = false;
+  usb_.Add(anonymous);
+  ASSERT_EQ(List().size(), 2u);
+  FtHandle h = nullptr;
+  ASSERT_EQ(driver_.Open(1, &h), kFtOk);
+  EXPECT_EQ(usb_.Log().back(), "open ");
+  EXPECT_EQ(driver_.Close(h), kFtOk);
+  ASSERT_EQ(driver_.OpenEx("", kFtOpenBySerialNumber, &h), kFtOk);
+  EXPECT_EQ(usb_.Log().back(), "open ");
+  EXPECT_EQ(driver_.Close(h), kFtOk);
 }
 
 TEST_F(LibftdiTest, TheAdaptersSettingsReachLibftdiWithTheirValues) {
@@ -238,7 +280,7 @@ TEST_F(LibftdiTest, ArrivingBytesSetTheEventAndAreReadFromTheQueue) {
   EXPECT_EQ(driver_.Close(h), kFtOk);
 }
 
-TEST_F(LibftdiTest, AFrameIsOneWriteAndShortOrFailedWritesAreReported) {
+TEST_F(LibftdiTest, AFrameIsOneWriteAndAFailedWriteTellsNoCount) {
   usb_.Add(Box("ZQ000001", 2));
   const FtHandle h = OpenBox("ZQ000001");
   ScriptedOpen* open = usb_.OpenOf("ZQ000001");
@@ -249,29 +291,16 @@ TEST_F(LibftdiTest, AFrameIsOneWriteAndShortOrFailedWritesAreReported) {
   EXPECT_EQ(open->writeCalls, 1);
   EXPECT_EQ(open->fromHost, frame);
 
-  // The converter takes 3 bytes per call: the rest follows at once, in order.
-  open->fromHost.clear();
-  usb_.writeLimit = 3;
+  // The chip takes nothing: libftdi1's write times out and fails as a whole.
+  usb_.Chip("ZQ000001").StallWrites(true);
+  written = 99;
+  EXPECT_EQ(driver_.Write(h, frame.data(), static_cast<uint32_t>(frame.size()), &written), kFtIoError);
+  EXPECT_EQ(written, 0u);
+  EXPECT_EQ(open->fromHost, frame);
+  usb_.Chip("ZQ000001").StallWrites(false);
   ASSERT_EQ(driver_.Write(h, frame.data(), static_cast<uint32_t>(frame.size()), &written), kFtOk);
   EXPECT_EQ(written, frame.size());
-  EXPECT_EQ(open->fromHost, frame);
 
-  struct Case {
-    std::deque<int> results;
-    uint32_t written;
-  };
-  const Case cases[] = {
-      {{0}, 0},        // nothing taken within the write time-out
-      {{3, 0}, 3},     // part taken, then nothing
-      {{-1}, 0},       // libusb failed
-      {{3, -7}, 3},    // timed out after part
-  };
-  for (const Case& c : cases) {
-    usb_.writeResults = c.results;
-    EXPECT_EQ(driver_.Write(h, frame.data(), static_cast<uint32_t>(frame.size()), &written), kFtIoError);
-    EXPECT_EQ(written, c.written);
-  }
-  usb_.writeResults.clear();
   EXPECT_EQ(driver_.Write(h, frame.data(), 0, &written), kFtOk);
   EXPECT_EQ(driver_.Write(h, nullptr, 3, &written), kFtInvalidParameter);
   EXPECT_EQ(driver_.Close(h), kFtOk);
@@ -289,36 +318,65 @@ TEST_F(LibftdiTest, PurgeEmptiesWhatIsWaiting) {
   EXPECT_EQ(driver_.Close(h), kFtOk);
 }
 
-TEST_F(LibftdiTest, UnpluggedWhileOpenEveryCallFailsUntilClosed) {
-  usb_.Add(Box("ZQ000001", 2));
-  const FtHandle h = OpenBox("ZQ000001");
-  AutoResetEvent event;
-  ASSERT_EQ(driver_.SetEventNotification(h, 7, &event), kFtOk);
-  usb_.Unplug("ZQ000001");
-  ASSERT_TRUE(event.Wait(10s));  // the receive thread wakes and finds the failure
+TEST_F(LibftdiTest, UnpluggedWhileOpenEveryCallFailsUntilClosedInEitherOrder) {
+  // The kernel may fail the transfers before or after the bus reports the
+  // change; the watcher's listener lists the bus, as the tool's refresh does.
+  for (UnplugOrder order : {UnplugOrder::TransfersFirst, UnplugOrder::NoticeFirst}) {
+    SCOPED_TRACE(order == UnplugOrder::TransfersFirst ? "transfers first" : "notice first");
+    ScriptedUsb usb;
+    usb.Add(Box("ZQ000001", 2));
+    LibftdiDriver driver(ScriptedUsb::Calls());
+    FtHandle h = nullptr;
+    ASSERT_EQ(driver.OpenEx("ZQ000001", kFtOpenBySerialNumber, &h), kFtOk);
+    AutoResetEvent event;
+    ASSERT_EQ(driver.SetEventNotification(h, 7, &event), kFtOk);
+    std::atomic<int> listed{-1};
+    std::atomic<FtStatus> statusAtNotice{kFtOk};
+    UsbHotplugWatcher watcher(ScriptedUsb::Calls());
+    ASSERT_TRUE(watcher.Start(kFtdiVendorId, [&] {
+      uint32_t count = 0, rx = 0;
+      driver.CreateDeviceInfoList(&count);
+      listed = static_cast<int>(count);
+      statusAtNotice = driver.GetQueueStatus(h, &rx);
+    }));
+    usb.Unplug("ZQ000001", order);
+    EXPECT_EQ(listed.load(), 0);
+    EXPECT_EQ(statusAtNotice.load(), kFtIoError);
+    EXPECT_TRUE(event.Wait(10s));  // the receive thread wakes and finds the failure
 
-  uint32_t rx = 0, tx = 0, events = 0, written = 0, read = 0;
-  uint8_t b = 0x7E;
-  EXPECT_EQ(driver_.GetStatus(h, &rx, &tx, &events), kFtIoError);
-  EXPECT_EQ(driver_.GetQueueStatus(h, &rx), kFtIoError);
-  EXPECT_EQ(driver_.Read(h, &b, 1, &read), kFtIoError);
-  EXPECT_EQ(driver_.Write(h, &b, 1, &written), kFtIoError);
-  EXPECT_EQ(driver_.SetBaudRate(h, 230400), kFtIoError);
-  EXPECT_EQ(driver_.SetBitMode(h, 0x0F, kFtBitModeCbus), kFtIoError);
-  EXPECT_EQ(driver_.GetBitMode(h, &b), kFtIoError);
-  EXPECT_TRUE(List().empty());
-  EXPECT_EQ(driver_.Close(h), kFtOk);
-  EXPECT_EQ(usb_.LiveContexts(), 1);  // the list's own
+    uint32_t rx = 0, tx = 0, events = 0, written = 0, read = 0;
+    uint8_t b = 0x7E;
+    EXPECT_EQ(driver.GetStatus(h, &rx, &tx, &events), kFtIoError);
+    EXPECT_EQ(driver.Read(h, &b, 1, &read), kFtIoError);
+    EXPECT_EQ(driver.Write(h, &b, 1, &written), kFtIoError);
+    EXPECT_EQ(driver.SetBaudRate(h, 230400), kFtIoError);
+    EXPECT_EQ(driver.SetBitMode(h, 0x0F, kFtBitModeCbus), kFtIoError);
+    EXPECT_EQ(driver.GetBitMode(h, &b), kFtIoError);
+    watcher.Stop();
+    EXPECT_EQ(driver.Close(h), kFtOk);
+    EXPECT_EQ(usb.LiveContexts(), 1);  // the list's own
+    EXPECT_EQ(driver.Records(), 0u);
+    EXPECT_EQ(usb.OpenOf("ZQ000001")->transfersAtClose, 0);
+  }
 }
 
 TEST_F(LibftdiTest, CbusPinsAreWrittenAsOutputsAndReadBack) {
   usb_.Add(Box("ZQ000001", 2));
   q7t::D2XX adapter;
   ASSERT_EQ(adapter.Open("ZQ000001"), 0);
+  // The first read after the open gets the chip's raw byte: its high nibble
+  // is no direction to write back (CBUS0 would become an input).
+  usb_.pins = 0xE1;
+  uint8_t pins = 0xFF;
+  ASSERT_EQ(adapter.ReadCbusPins(&pins), 0);
+  EXPECT_EQ(pins, 0x01);
+  ASSERT_EQ(adapter.SetCbusPin(0, 0), 0);
+  ASSERT_FALSE(usb_.bitModes.empty());
+  EXPECT_EQ(usb_.bitModes.back(), (std::pair<uint8_t, uint8_t>{0xF0, 0x20}));  // all four driven, CBUS0 low
+
   ASSERT_EQ(adapter.WriteCbusPins(0x05), 0);
   ASSERT_FALSE(usb_.bitModes.empty());
   EXPECT_EQ(usb_.bitModes.back(), (std::pair<uint8_t, uint8_t>{0xF5, 0x20}));  // all four driven, levels 0101
-  uint8_t pins = 0;
   ASSERT_EQ(adapter.ReadCbusPins(&pins), 0);
   EXPECT_EQ(pins, 0x05);
   ASSERT_EQ(adapter.SetCbusPin(1, 1), 0);

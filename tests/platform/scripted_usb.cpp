@@ -29,6 +29,7 @@ ftdi_context* New() {
   auto* ctx = new ftdi_context{};
   ctx->usb_read_timeout = 5000;
   ctx->usb_write_timeout = 5000;
+  ctx->writebuffer_chunksize = 4096;
   return ctx;
 }
 
@@ -44,7 +45,8 @@ int GetStrings(ftdi_context*, libusb_device* dev, char* manufacturer, int mnfLen
                char* serial, int serialLen) {
   std::lock_guard<std::mutex> lock(S().lock);
   ScriptedDevice* d = Dev(dev);
-  if (!d->accessible) return -4;
+  if (!d->accessible) return -4;             // libusb_open failed
+  if (serial != nullptr && !d->hasSerial) return -9;  // no serial number string
   if (description != nullptr) std::snprintf(description, descLen, "%s", d->description.c_str());
   if (serial != nullptr) std::snprintf(serial, serialLen, "%s", d->serial.c_str());
   if (manufacturer != nullptr) std::snprintf(manufacturer, mnfLen, "FTDI");
@@ -58,11 +60,24 @@ int OpenDev(ftdi_context* ctx, libusb_device* dev) {
   for (auto& [c, o] : S().opens) {
     if (o.device == d && !o.closed) return -5;  // claimed already
   }
-  ScriptedOpen o;
+  S().opens.erase(ctx);  // a context at the address of a freed one
+  ScriptedOpen& o = S().opens[ctx];
   o.device = d;
   o.detachMode = ctx->module_detach_mode;
   o.seq = ++S().openCount;
-  S().opens[ctx] = o;
+  o.chip = std::make_unique<emu::ChipModel>(emu::ChipModel::Clock::Virtual, S().usbTime);
+  ScriptedOpen* open = &o;
+  o.chip->SetLineSink([open](const uint8_t* bytes, size_t n) {
+    std::lock_guard<std::mutex> l(S().lock);
+    open->fromHost.insert(open->fromHost.end(), bytes, bytes + n);
+  });
+  // As libftdi1 leaves the context of a 232R: its libusb handle, the chip's
+  // bulk-in endpoint (libftdi1 calls it out_ep) and the packet size.
+  ctx->usb_dev = reinterpret_cast<libusb_device_handle*>(open);
+  ctx->usb_ctx = reinterpret_cast<libusb_context*>(open);
+  ctx->out_ep = 0x81;
+  ctx->in_ep = 0x02;
+  ctx->max_packet_size = emu::ChipModel::kPacketSize;
   S().log.push_back("open " + d->serial);
   return 0;
 }
@@ -71,7 +86,10 @@ int Close(ftdi_context* ctx) {
   std::lock_guard<std::mutex> lock(S().lock);
   S().log.push_back("close");
   auto it = S().opens.find(ctx);
-  if (it != S().opens.end()) it->second.closed = true;
+  if (it != S().opens.end() && !it->second.closed) {
+    it->second.closed = true;
+    it->second.transfersAtClose = it->second.chip->TransfersInFlight();
+  }
   S().changed.notify_all();
   return 0;
 }
@@ -93,45 +111,41 @@ int EventChar(ftdi_context* c, unsigned char ch, unsigned char en) {
 int ErrorChar(ftdi_context* c, unsigned char ch, unsigned char en) {
   return Control(c, "errorchar " + std::to_string(ch) + " " + std::to_string(en));
 }
-int Latency(ftdi_context* c, unsigned char ms) { return Control(c, "latency " + std::to_string(ms)); }
+int Latency(ftdi_context* c, unsigned char ms) {
+  const int r = Control(c, "latency " + std::to_string(ms));
+  std::lock_guard<std::mutex> lock(S().lock);
+  auto it = S().opens.find(c);
+  if (r == 0 && it != S().opens.end()) {
+    it->second.latencyMs = ms;
+    it->second.chip->SetLatency(std::chrono::milliseconds(ms));
+  }
+  return r;
+}
 int ReadChunk(ftdi_context* c, unsigned int n) { return Control(c, "readchunk " + std::to_string(n)); }
-int WriteChunk(ftdi_context* c, unsigned int n) { return Control(c, "writechunk " + std::to_string(n)); }
-int Tciflush(ftdi_context* c) { return Control(c, "tciflush"); }
+int WriteChunk(ftdi_context* c, unsigned int n) {
+  c->writebuffer_chunksize = n;
+  return Control(c, "writechunk " + std::to_string(n));
+}
+int Tciflush(ftdi_context* c) {
+  const int r = Control(c, "tciflush");
+  std::lock_guard<std::mutex> lock(S().lock);
+  auto it = S().opens.find(c);
+  if (r == 0 && it != S().opens.end()) it->second.chip->PurgeRx();
+  return r;
+}
 int Tcoflush(ftdi_context* c) { return Control(c, "tcoflush"); }
 
-int ReadData(ftdi_context* ctx, unsigned char* buf, int size) {
-  std::unique_lock<std::mutex> lock(S().lock);
-  auto it = S().opens.find(ctx);
-  if (it == S().opens.end() || it->second.closed) return -666;
-  ScriptedOpen& o = it->second;
-  // Like a converter's latency timer: an empty read returns after a while.
-  S().changed.wait_for(lock, std::chrono::milliseconds(2),
-                       [&o] { return !o.toHost.empty() || !o.device->present || o.closed; });
-  if (!o.device->present) {
-    ++o.failedReads;
-    S().changed.notify_all();
-    return LIBUSB_ERROR_NO_DEVICE;
-  }
-  const int n = std::min<int>(size, static_cast<int>(o.toHost.size()));
-  std::copy(o.toHost.begin(), o.toHost.begin() + n, buf);
-  o.toHost.erase(o.toHost.begin(), o.toHost.begin() + n);
-  return n;
-}
-
+// libftdi1's write: through the chip, in chunks of the write chunk size.
 int WriteData(ftdi_context* ctx, const unsigned char* buf, int size) {
-  std::lock_guard<std::mutex> lock(S().lock);
-  auto it = S().opens.find(ctx);
-  if (it == S().opens.end() || it->second.closed) return -666;
-  ScriptedOpen& o = it->second;
-  ++o.writeCalls;
-  if (!o.device->present) return -1;
-  int n = std::min(size, S().writeLimit);
-  if (!S().writeResults.empty()) {
-    n = std::min(n, S().writeResults.front());
-    S().writeResults.pop_front();
+  emu::ChipModel* chip = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(S().lock);
+    auto it = S().opens.find(ctx);
+    if (it == S().opens.end() || it->second.closed) return -666;
+    ++it->second.writeCalls;
+    chip = it->second.chip.get();
   }
-  if (n > 0) o.fromHost.insert(o.fromHost.end(), buf, buf + n);
-  return n;
+  return chip->Write(buf, size, static_cast<int>(ctx->writebuffer_chunksize), ctx->usb_write_timeout);
 }
 
 int SetBitmode(ftdi_context* ctx, unsigned char mask, unsigned char mode) {
@@ -201,11 +215,15 @@ void Deregister(libusb_context*, libusb_hotplug_callback_handle) {
   S().changed.notify_all();
 }
 
-// Delivers queued hot-plug events on the caller's (the watcher's) thread.
-int HandleEvents(libusb_context*, timeval* tv, int*) {
+// An open converter's context: its chip's completions. The watcher's:
+// queued hot-plug events, on the caller's (the watcher's) thread.
+int HandleEvents(libusb_context* ctx, timeval* tv, int*) {
+  const auto wait = std::chrono::seconds(tv->tv_sec) + std::chrono::microseconds(tv->tv_usec);
+  if (ctx != reinterpret_cast<libusb_context*>(&S())) {
+    return reinterpret_cast<ScriptedOpen*>(ctx)->chip->HandleEvents(wait);
+  }
   std::unique_lock<std::mutex> lock(S().lock);
-  S().changed.wait_for(lock, std::chrono::microseconds(tv->tv_usec),
-                       [] { return !S().pendingHotplug.empty() || !S().hotplugRegistered; });
+  S().changed.wait_for(lock, wait, [] { return !S().pendingHotplug.empty() || !S().hotplugRegistered; });
   while (!S().pendingHotplug.empty() && S().hotplugRegistered) {
     const libusb_hotplug_event event = S().pendingHotplug.front();
     S().pendingHotplug.pop_front();
@@ -214,20 +232,32 @@ int HandleEvents(libusb_context*, timeval* tv, int*) {
     lock.unlock();
     callback(nullptr, nullptr, event, user);
     lock.lock();
+    ++S().hotplugDelivered;
+    S().changed.notify_all();
   }
   return 0;
 }
 
+libusb_transfer* AllocTransfer(int) { return new libusb_transfer{}; }
+void FreeTransfer(libusb_transfer* t) { delete t; }
+int SubmitTransfer(libusb_transfer* t) {
+  return reinterpret_cast<ScriptedOpen*>(t->dev_handle)->chip->Submit(t);
+}
+int CancelTransfer(libusb_transfer* t) {
+  return reinterpret_cast<ScriptedOpen*>(t->dev_handle)->chip->Cancel(t);
+}
+
 const LibftdiCalls kCalls = {
-    New,     Free,      GetStrings, OpenDev,   Close,         Baud,          Line,          Flow,
-    FlowXonXoff, EventChar, ErrorChar, Latency, ReadChunk,   WriteChunk,    Tciflush,      Tcoflush,
-    ReadData, WriteData, SetBitmode, ReadPins,  Init,          Exit,          GetDeviceList, FreeDeviceList,
-    GetDescriptor, Bus, Address,   HasCapability, Register,   Deregister,    HandleEvents,
+    New,           Free,           GetStrings,    OpenDev,      Close,          Baud,          Line,
+    Flow,          FlowXonXoff,    EventChar,     ErrorChar,    Latency,        ReadChunk,     WriteChunk,
+    Tciflush,      Tcoflush,       WriteData,     SetBitmode,   ReadPins,       Init,          Exit,
+    GetDeviceList, FreeDeviceList, GetDescriptor, Bus,          Address,        HasCapability, Register,
+    Deregister,    HandleEvents,   AllocTransfer, FreeTransfer, SubmitTransfer, CancelTransfer,
 };
 
 }  // namespace
 
-ScriptedUsb::ScriptedUsb() { current = this; }
+ScriptedUsb::ScriptedUsb(std::chrono::microseconds usb) : usbTime(usb) { current = this; }
 ScriptedUsb::~ScriptedUsb() { current = nullptr; }
 const LibftdiCalls& ScriptedUsb::Calls() { return kCalls; }
 
@@ -238,28 +268,58 @@ ScriptedDevice& ScriptedUsb::Add(const ScriptedDevice& device) {
 }
 
 void ScriptedUsb::Send(const std::string& serial, const std::vector<uint8_t>& bytes) {
-  std::lock_guard<std::mutex> l(lock);
-  for (auto& [ctx, o] : opens) {
-    if (!o.closed && o.device->serial == serial) o.toHost.insert(o.toHost.end(), bytes.begin(), bytes.end());
+  ScriptedOpen* open = OpenOf(serial);
+  emu::ChipModel& chip = *open->chip;
+  int latencyMs;
+  {
+    std::lock_guard<std::mutex> l(lock);
+    latencyMs = open->latencyMs;
   }
-  changed.notify_all();
+  chip.FromLine(bytes);
+  // Full packets leave at once, the rest within one latency period; the
+  // last transfer then takes one USB time.
+  chip.Advance(std::chrono::milliseconds(latencyMs) + usbTime);
 }
 
-void ScriptedUsb::Unplug(const std::string& serial) {
+emu::ChipModel& ScriptedUsb::Chip(const std::string& serial) {
+  ScriptedOpen* open = OpenOf(serial);
+  return *open->chip;
+}
+
+void ScriptedUsb::Unplug(const std::string& serial, UnplugOrder order) {
   std::unique_lock<std::mutex> l(lock);
   ScriptedOpen* open = nullptr;
+  bool vendorWatched = false;
   for (auto& d : devices) {
     if (d->serial != serial || !d->present) continue;
     d->present = false;
+    vendorWatched = vendorWatched || d->vendor == hotplugVendor;
     for (auto& [ctx, o] : opens) {
       if (o.device == d.get() && !o.closed) open = &o;
     }
   }
-  changed.notify_all();
-  // The kernel fails the transfers in flight before the bus reports the change.
-  if (open != nullptr) changed.wait_for(l, std::chrono::seconds(10), [open] { return open->failedReads > 0; });
-  for (auto& d : devices) {
-    if (d->serial == serial && d->vendor == hotplugVendor) pendingHotplug.push_back(LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
+  const auto failTransfers = [&] {
+    if (open == nullptr) return;
+    l.unlock();
+    open->chip->Unplug();
+    open->chip->WaitDelivered();
+    l.lock();
+  };
+  const auto notice = [&] {
+    if (!vendorWatched) return;
+    const int delivered = hotplugDelivered;
+    pendingHotplug.push_back(LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT);
+    changed.notify_all();
+    if (hotplugRegistered) {
+      changed.wait_for(l, std::chrono::seconds(10), [&] { return hotplugDelivered > delivered || !hotplugRegistered; });
+    }
+  };
+  if (order == UnplugOrder::TransfersFirst) {
+    failTransfers();
+    notice();
+  } else {
+    notice();
+    failTransfers();
   }
   changed.notify_all();
 }

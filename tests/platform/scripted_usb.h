@@ -1,6 +1,8 @@
 // A scripted converter bus in place of libftdi1 and libusb: devices come and
-// go, bytes arrive from "the box", and every call the backend makes is
-// recorded, so the backend's use of the libraries can be checked.
+// go, every open converter is a modelled chip on a virtual clock
+// (emulator/usb/chip_model.h) whose line side the test feeds, and every call
+// the backend makes is recorded, so the backend's use of the libraries can be
+// checked.
 #pragma once
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "emulator/usb/chip_model.h"
 #include "platform/ftdi_libftdi_seam.h"
 
 namespace qelgui::platform::testing {
@@ -23,6 +26,7 @@ struct ScriptedDevice {
   uint16_t bcd = 0x0600;
   uint8_t bus = 1, address = 2;
   std::string serial = "ZQ000001";
+  bool hasSerial = true;  // false: the device has no serial number string
   std::string description = "ZOLT Quillon";
   bool accessible = true;  // its strings can be read (udev rule in place)
   bool present = true;
@@ -34,24 +38,35 @@ struct ScriptedOpen {
   int seq = 0;  // opens in order
   bool closed = false;
   int detachMode = -1;  // the context's module_detach_mode at the open
-  std::deque<uint8_t> toHost;      // bytes the box has sent, not yet read
+  std::unique_ptr<emu::ChipModel> chip;
+  int latencyMs = 16;              // the chip's latency timer as last set
   std::vector<uint8_t> fromHost;   // bytes the host wrote
   int writeCalls = 0;
-  int failedReads = 0;  // reads that saw the device gone
+  int transfersAtClose = -1;  // bulk-in transfers still in flight when libftdi1 closed it
+};
+
+enum class UnplugOrder {
+  TransfersFirst,  // the kernel fails the transfers, then the bus reports the change
+  NoticeFirst,     // the bus reports the change, then the transfers fail
 };
 
 class ScriptedUsb {
  public:
-  ScriptedUsb();   // becomes the one the call table reaches
+  explicit ScriptedUsb(std::chrono::microseconds usbTime = std::chrono::microseconds(1000));
   ~ScriptedUsb();
   static const LibftdiCalls& Calls();
 
   ScriptedDevice& Add(const ScriptedDevice& device);
-  // The box sends bytes on the open converter of this serial number.
+  // The box sends bytes on the open converter of this serial number, and the
+  // virtual clock runs on until they have reached the host (one latency
+  // period and one USB time).
   void Send(const std::string& serial, const std::vector<uint8_t>& bytes);
-  // Takes the device off the bus: open converters fail (the reader sees it
-  // first, as the kernel fails its transfers), then the hot-plug event.
-  void Unplug(const std::string& serial);
+  // The chip of the last open of this serial number.
+  emu::ChipModel& Chip(const std::string& serial);
+  // Takes the device off the bus, in the order given; returns once both have
+  // happened and the backend has been told of the failed transfers (and of
+  // the change, when a watcher is registered).
+  void Unplug(const std::string& serial, UnplugOrder order = UnplugOrder::TransfersFirst);
   void Plug(const ScriptedDevice& device);  // a new device arrives
 
   // What the backend did.
@@ -59,12 +74,10 @@ class ScriptedUsb {
   void ClearLog();
   ScriptedOpen* OpenOf(const std::string& serial);  // the last open of it
   int LiveContexts() const;
-  uint8_t pins = 0;       // what read_pins returns
+  uint8_t pins = 0;       // what read_pins returns (the chip's raw byte)
   std::vector<std::pair<uint8_t, uint8_t>> bitModes;  // mask, mode of each set_bitmode
 
   // Script knobs (set before the calls they affect).
-  int writeLimit = 1 << 30;          // bytes taken per write call
-  std::deque<int> writeResults;      // forced results of the next write calls
   bool openFails = false;            // ftdi_usb_open_dev fails (e.g. claimed)
   bool hotplugCapable = true;
   int failSetting = 0;               // control calls return this when negative
@@ -74,6 +87,7 @@ class ScriptedUsb {
   bool hotplugRegistered = false;
 
   // ---- the call table's side ----
+  const std::chrono::microseconds usbTime;
   mutable std::mutex lock;  // guards everything above and below
   std::condition_variable changed;
   std::vector<std::unique_ptr<ScriptedDevice>> devices;
@@ -82,6 +96,7 @@ class ScriptedUsb {
   int liveContexts = 0;
   int openCount = 0;
   std::deque<libusb_hotplug_event> pendingHotplug;
+  int hotplugDelivered = 0;  // hot-plug callbacks that have returned
   libusb_hotplug_callback_fn hotplugCallback = nullptr;
   void* hotplugUserData = nullptr;
 };
