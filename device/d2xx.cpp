@@ -17,17 +17,43 @@ constexpr int kOk = 0;
 constexpr int kFailed = 1;
 }  // namespace
 
+namespace {
+// The driver's list of converters (every kind), as many as it filled.
+std::vector<platform::FtDeviceNode> ConverterNodes() {
+  std::vector<platform::FtDeviceNode> nodes;
+  uint32_t count = 0;
+  if (Driver().CreateDeviceInfoList(&count) != kFtOk || count == 0) return nodes;
+  nodes.resize(count);
+  if (Driver().GetDeviceInfoList(nodes.data(), &count) != kFtOk) return {};
+  nodes.resize(std::min<size_t>(count, nodes.size()));
+  return nodes;
+}
+
+std::string SerialOf(const platform::FtDeviceNode& node) {
+  return std::string(node.serialNumber, strnlen(node.serialNumber, sizeof node.serialNumber));
+}
+
+// Opens the box that an empty serial number stands for: a box converter
+// without a serial number (it is listed with an empty one), else the first
+// box. A box without a serial number can only be opened by its index; a
+// converter of another kind is never opened.
+platform::FtStatus OpenBoxForEmptySerial(FtHandle* handle) {
+  const std::vector<platform::FtDeviceNode> nodes = ConverterNodes();
+  int first = -1;
+  for (size_t i = 0; i < nodes.size(); ++i) {
+    if (nodes[i].id != kBoxDeviceId) continue;
+    if (SerialOf(nodes[i]).empty()) return Driver().Open(static_cast<int>(i), handle);
+    if (first < 0) first = static_cast<int>(i);
+  }
+  if (first < 0) return platform::kFtDeviceNotFound;
+  return Driver().OpenEx(SerialOf(nodes[static_cast<size_t>(first)]), platform::kFtOpenBySerialNumber, handle);
+}
+}  // namespace
+
 std::vector<std::string> ListBoxConverters() {
   std::vector<std::string> serials;
-  uint32_t count = 0;
-  if (Driver().CreateDeviceInfoList(&count) != kFtOk || count == 0) return serials;
-  std::vector<platform::FtDeviceNode> nodes(count);
-  if (Driver().GetDeviceInfoList(nodes.data(), &count) != kFtOk) return serials;
-  nodes.resize(std::min<size_t>(count, nodes.size()));
-  for (const auto& node : nodes) {
-    if (node.id == kBoxDeviceId) {
-      serials.emplace_back(node.serialNumber, strnlen(node.serialNumber, sizeof node.serialNumber));
-    }
+  for (const auto& node : ConverterNodes()) {
+    if (node.id == kBoxDeviceId) serials.push_back(SerialOf(node));
   }
   return serials;
 }
@@ -42,22 +68,16 @@ int D2XX::WithHandle(Op op) {
 }
 
 int D2XX::Open(const std::string& serialNumber) {
-  // An empty serial number means the first box; a converter of another kind
-  // at index 0 must never be opened.
-  std::string serial = serialNumber;
-  if (serial.empty()) {
-    const std::vector<std::string> boxes = ListBoxConverters();
-    if (boxes.empty()) return kFailed;
-    serial = boxes.front();
-  }
-
   std::lock_guard<std::mutex> lock(handleLock_);
   if (handle_ != nullptr) {  // callers close first; never leak a converter
     Driver().Close(handle_);
     handle_ = nullptr;
   }
   FtHandle handle = nullptr;
-  if (Driver().OpenEx(serial, platform::kFtOpenBySerialNumber, &handle) != kFtOk) return kFailed;
+  const platform::FtStatus opened = serialNumber.empty()
+                                        ? OpenBoxForEmptySerial(&handle)
+                                        : Driver().OpenEx(serialNumber, platform::kFtOpenBySerialNumber, &handle);
+  if (opened != kFtOk) return kFailed;
   handle_ = handle;
 
   uint32_t waiting = 0;

@@ -191,6 +191,35 @@ TEST_F(LibftdiTest, AConverterWithoutASerialNumberOpensByIndexOrByItsEmptySerial
   EXPECT_EQ(driver_.Close(h), kFtOk);
 }
 
+// The adapter's empty serial number: the box without a serial number when one
+// is listed (it is chosen in the device list by that empty serial), else the
+// first box; never a converter of another kind.
+TEST_F(LibftdiTest, TheAdapterOpensABoxWithoutASerialNumberByItsIndex) {
+  ScriptedDevice foreign = Box("", 2);
+  foreign.hasSerial = false;
+  foreign.product = 0x6001;
+  usb_.Add(foreign);
+  usb_.Add(Box("ZQ000001", 3));
+  {
+    q7t::D2XX adapter;
+    ASSERT_EQ(adapter.Open(""), 0);
+    const auto nodes = List();
+    ASSERT_EQ(nodes.size(), 2u);
+    EXPECT_EQ(nodes[0].flags & 1u, 0u);
+    EXPECT_EQ(nodes[1].flags & 1u, 1u);
+  }
+  ScriptedDevice anonymous = Box("", 4);
+  anonymous.hasSerial = false;
+  usb_.Add(anonymous);
+  q7t::D2XX adapter;
+  ASSERT_EQ(adapter.Open(""), 0);
+  const auto nodes = List();
+  ASSERT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(nodes[0].flags & 1u, 0u);
+  EXPECT_EQ(nodes[1].flags & 1u, 0u);
+  EXPECT_EQ(nodes[2].flags & 1u, 1u);
+}
+
 TEST_F(LibftdiTest, TheAdaptersSettingsReachLibftdiWithTheirValues) {
   usb_.Add(Box("ZQ000001", 2));
   q7t::D2XX adapter;
