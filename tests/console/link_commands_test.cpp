@@ -134,6 +134,16 @@ class ScriptedCalendar : public platform::Clock {
   std::deque<platform::CalendarTime> times_{platform::CalendarTime{}};
 };
 
+// The pings of ping_turnaround the box received: the link's own barrier
+// pings (marked B4 FF in their last two bytes) left out.
+std::vector<Bytes> TurnaroundPings(const std::vector<Bytes>& pings) {
+  std::vector<Bytes> own;
+  for (const Bytes& ping : pings) {
+    if (!(ping.size() == 10 && ping[8] == 0xB4 && ping[9] == 0xFF)) own.push_back(ping);
+  }
+  return own;
+}
+
 TEST_F(LinkCommandsTest, PingPrintsMicrosecondsUpToOneMillisecondAndWholeMillisecondsAbove) {
   ScriptedCalendar calendar;
   struct PingCase {
@@ -163,7 +173,7 @@ TEST_F(LinkCommandsTest, PingPrintsMicrosecondsUpToOneMillisecondAndWholeMillise
     // each 32-bit little-endian.
     const uint32_t s = static_cast<uint32_t>(c.sent.seconds);
     const uint32_t us = static_cast<uint32_t>(c.sent.milliseconds) * 1000u;
-    EXPECT_EQ(Sent(0xF0, 0x04),
+    EXPECT_EQ(TurnaroundPings(Sent(0xF0, 0x04)),
               (std::vector<Bytes>{{0xF0, 0x04, static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8),
                                    static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24),
                                    static_cast<uint8_t>(us), static_cast<uint8_t>(us >> 8),
@@ -173,7 +183,8 @@ TEST_F(LinkCommandsTest, PingPrintsMicrosecondsUpToOneMillisecondAndWholeMillise
   calendar.Script({{0x12345678, 250}, {0x12345678, 251}});
   box_->ClearReceived();
   EXPECT_EQ(Line("ping").out, "PING: turn around 1000us\n");
-  EXPECT_EQ(Sent(0xF0, 0x04), (std::vector<Bytes>{{0xF0, 0x04, 0x78, 0x56, 0x34, 0x12, 0x90, 0xD0, 0x03, 0x00}}));
+  EXPECT_EQ(TurnaroundPings(Sent(0xF0, 0x04)),
+            (std::vector<Bytes>{{0xF0, 0x04, 0x78, 0x56, 0x34, 0x12, 0x90, 0xD0, 0x03, 0x00}}));
 }
 
 TEST_F(LinkCommandsTest, EchoCutsToThirtyOneAndPrintsAtMostThirtyTwo) {
