@@ -2,11 +2,13 @@
 // vendor arriving and leaving on the USB bus reach the main window as a
 // device change.
 #include "app/application.h"
+#include "app/std_streams.h"
 #include "gui/device_watcher.h"
 #include "platform/ftdi_libftdi.h"
 #include "platform/usb_hotplug.h"
 
 int main(int argc, char** argv) {
+  qelgui::OpenStandardStreams();
   // Kept until the process ends, like the device object: a thread that is
   // still running at exit may still call the driver.
   auto* driver = new qelgui::platform::LibftdiDriver;

@@ -17,7 +17,6 @@ constexpr uint8_t kCmdE2pClear = 7;
 constexpr int kClearTimeoutSeconds = 10;
 // The E2P's address field has 16 bits: nothing may reach past it.
 constexpr uint32_t kE2pSpace = 0x10000;
-constexpr size_t kCfgCapacity = 100;
 
 int Clear(uint32_t address, uint32_t length) {
   const uint8_t request[4] = {static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8),
@@ -145,7 +144,7 @@ int process_cmd_eep(const char* arg, const ConsoleIo& io) {
 
 int process_cmd_cfg(const char* arg, const ConsoleIo& io) {
   if (arg == nullptr) {
-    std::fprintf(io.err, "parameter required\n");
+    std::fprintf(io.out, "parameter required\n");
     return -1;
   }
   if (arg[0] == 'r' || arg[0] == 'R') {
@@ -156,11 +155,14 @@ int process_cmd_cfg(const char* arg, const ConsoleIo& io) {
     static const Area kAreas[] = {{"E2P Config Switch:\n", kSwitchArea},
                                   {"E2P Config PHY1:\n", kPhy1Area},
                                   {"E2P Config PHY2:\n", kPhy2Area}};
-    std::vector<RegisterRecord> buffer(kCfgCapacity);
+    std::vector<RegisterRecord> buffer;
     for (const Area& a : kAreas) {
       std::fputs(a.heading, io.out);
+      // Every record takes at least one byte of its area: one record per
+      // byte holds the longest list the area can hold, so none is left out.
+      buffer.resize(static_cast<size_t>(a.area.last - a.area.first) + 1);
       size_t count = 0;
-      // Bounded by the buffer and ended by a stored length of 0.
+      // Bounded by the buffer and the area, and ended by a stored length of 0.
       if (e2p_cfg_read(buffer.data(), buffer.size(), a.area.first, a.area.last, &count) != 0) {
         std::fprintf(io.out, "  no list\n");
         continue;

@@ -22,6 +22,23 @@ constexpr int kHelpStyle = wxHF_TOOLBAR | wxHF_CONTENTS | wxHF_INDEX | wxHF_SEAR
 // a closing window can tell whether the provider still uses its controller.
 wxHelpControllerHelpProvider* installedProvider = nullptr;
 
+// Pushed on each window of a help frame: the window's events, and what they
+// pass on to its parents, run with logging off.
+class QuietEventHandler : public wxEvtHandler {
+ public:
+  bool ProcessEvent(wxEvent& event) override {
+    wxLogNull quiet;
+    return wxEvtHandler::ProcessEvent(event);
+  }
+};
+
+void CollectWindows(wxWindow* window, std::vector<wxWindow*>& into) {
+  into.push_back(window);
+  for (wxWindow* child : window->GetChildren()) {
+    if (!child->IsTopLevel()) CollectWindows(child, into);
+  }
+}
+
 }  // namespace
 
 HelpFrame::HelpFrame(const wxString& title, const wxPoint& pos, const wxSize& size)
@@ -39,11 +56,27 @@ HelpFrame::HelpFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   embeddedHelp->SetHelpWindow(bookWindow);
   bookWindow->Create(this, wxID_ANY, wxDefaultPosition, GetClientSize(), wxTAB_TRAVERSAL | wxBORDER_NONE, kHelpStyle);
 
+  wxLogNull quiet;  // a book that cannot be read leaves the view empty
   embeddedHelp->AddBook(wxFileName(kHelpBookName), false);
   embeddedHelp->Display("Contents");
+  QuietenEvents();
+}
+
+void HelpFrame::QuietenEvents() {
+  std::vector<wxWindow*> windows;
+  CollectWindows(this, windows);
+  for (wxWindow* window : windows) {
+    window->PushEventHandler(new QuietEventHandler);
+    quietened_.emplace_back(window);
+  }
 }
 
 HelpFrame::~HelpFrame() {
+  // The pushed handlers go before their windows do.
+  for (wxWeakRef<wxWindow>& window : quietened_) {
+    if (window) window->PopEventHandler(true);
+  }
+  quietened_.clear();
   // Context help must not reach this window's controller once it is gone.
   if (installedProvider && installedProvider->GetHelpController() == contextHelp.get())
     installedProvider->SetHelpController(nullptr);
@@ -53,8 +86,8 @@ HelpFrame::~HelpFrame() {
 }
 
 bool OnZOLTHelp::OnInit() {
-  wxLog::SetLogLevel(wxLOG_FatalError);
-
+  // Only the help's own start is quiet, not the program.
+  wxLogNull quiet;
   auto* provider = new wxHelpControllerHelpProvider;
   delete wxHelpProvider::Set(provider);
   installedProvider = provider;

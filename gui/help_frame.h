@@ -8,8 +8,10 @@
 #include <wx/help.h>
 #include <wx/html/helpctrl.h>
 #include <wx/html/helpwnd.h>
+#include <wx/weakref.h>
 
 #include <memory>
+#include <vector>
 
 namespace qelgui {
 
@@ -21,21 +23,32 @@ class HelpFrame : public wxFrame {
   HelpFrame(const wxString& title, const wxPoint& pos, const wxSize& size);
   ~HelpFrame() override;
 
+  // The program ends with its main window, whatever help windows are open.
+  bool ShouldPreventAppExit() const override { return false; }
+
   // The toolkit's default help controller (its HTML help controller on this
   // platform); the process's help provider uses the newest window's one.
   std::unique_ptr<wxHelpController> contextHelp;
   // The book shown in this window.
   std::unique_ptr<wxHtmlHelpController> embeddedHelp;
   wxHtmlHelpWindow* bookWindow = nullptr;  // child of the frame, owned by it
+
+ private:
+  // Every window of this frame handles its events with logging off, so that
+  // the help view's complaints about the book are not shown; the rest of the
+  // program logs as before.
+  void QuietenEvents();
+  std::vector<wxWeakRef<wxWindow>> quietened_;
 };
 
 // The help command's launcher.
 class OnZOLTHelp {
  public:
   virtual ~OnZOLTHelp() = default;
-  // Log level to fatal errors only, a new help provider in place of the old
-  // one, the image and archive handlers, then a new help window. True when
-  // the book could be opened.
+  // A new help provider in place of the old one, the image and archive
+  // handlers, then a new help window. The help's own messages (a book that
+  // cannot be read) are not shown; the program's log level stays as it was.
+  // True when the book could be opened.
   virtual bool OnInit();
   // Takes the help provider out of the process and deletes it.
   virtual int OnExit();

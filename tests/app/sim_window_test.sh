@@ -1,8 +1,9 @@
 #!/bin/sh
 # Starts zolt-quillon-sim as a user does, waits for its main window, checks
 # that the splash screen came first and the window's size, saves screenshots
-# into the build folder, and leaves through File, Exit (Alt-X). Then checks
-# that a wrong command line is refused with the usage text.
+# into the build folder, opens a help window and leaves through File, Exit
+# (Alt-X). Then checks that a wrong command line is refused with the usage
+# text.
 #   sim_window_test.sh <zolt-quillon-sim> <screenshot folder>
 set -eu
 
@@ -32,6 +33,12 @@ echo "$geometry" | grep -q 'Height: 730' || fail "window height: $geometry"
 sleep 2
 import -window root "$shots/zolt-quillon-sim.png" || fail "screenshot failed"
 echo "screenshots in $shots"
+
+# The help tool opens a help window; File, Exit then still ends the tool:
+# the program ends with its main window.
+eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M/')"
+xdotool mousemove --sync $((MX + 692)) $((MY + 46)) click 1
+wait_window '^ZOLT Quillon Help$' 20 >/dev/null || fail "no help window after the help tool"
 
 # File, Exit: the window closes and the tool ends by itself.
 exit_through_file_menu "$window"

@@ -12,44 +12,15 @@ read_selection=$2
 shots=$3
 zq_root=$(cd "$(dirname "$0")/../.." && pwd)
 . "$zq_root/tests/support/x11.sh"
+. "$zq_root/tests/console/console_window.sh"
 on_own_display 1280x1024 "$0" "$@"
 mkdir -p "$shots"
-
-# What the console window's output view shows.
-shown_text() {
-  xdotool mousemove --sync $((CX + 60)) $((CY + 60)) click 1
-  xdotool key --clearmodifiers ctrl+a
-  sleep 0.3
-  "$read_selection" 2>/dev/null || true
-}
-
-# Waits until the output view shows a line matching $1.
-wait_shown() {
-  deadline=$(($(now_ms) + 15000))
-  while :; do
-    text=$(shown_text)
-    printf '%s\n' "$text" | grep -q -- "$1" && return 0
-    [ "$(now_ms)" -lt "$deadline" ] || { printf '%s\n' "$text" >&2; return 1; }
-    sleep 0.5
-  done
-}
-
-type_line() {
-  xdotool mousemove --sync $((CX + 60)) $((CY + CH - 8)) click 1
-  xdotool type --delay 20 "$1"
-  xdotool key Return
-}
 
 start_tool "$sim" -c
 main=$(wait_window '^ZOLT Quillon 1\.5\.2$' 60) || fail "no main window"
 sleep 3  # the splash closes and the emulated box connects
-eval "$(xdotool getwindowgeometry --shell "$main" | sed 's/^/M/')"
-
-# The console tool stands right of the reset tool on the tool bar.
-xdotool mousemove --sync $((MX + 780)) $((MY + 46)) click 1
-console=$(wait_window '^ZOLT Quillon Command Line Interface$' 20) || fail "no console window after the console tool"
-eval "$(xdotool getwindowgeometry --shell "$console" | sed 's/^/C/')"
-CX=$CX; CY=$CY; CW=$CWIDTH; CH=$CHEIGHT
+click_console_tool "$main"
+find_console_window 20 || fail "no console window after the console tool"
 # Its bottom-right corner lies on the main window's.
 [ $((CX + CW)) -eq $((MX + MWIDTH)) ] && [ $((CY + CH)) -eq $((MY + MHEIGHT)) ] ||
   fail "console at $CX,$CY ${CW}x$CH, main window at $MX,$MY ${MWIDTH}x$MHEIGHT"

@@ -159,7 +159,7 @@ TEST_F(E2pCommandsTest, Clear) {
 
 TEST_F(E2pCommandsTest, Cfg) {
   RunTable({
-      {"cfg", "", "parameter required\n", -1, {}},
+      {"cfg", "parameter required\n", "", -1, {}},
       {"cfg x", "", "", 0, {}},
   });
   std::fill(E2p().begin(), E2p().end(), 0xFF);
@@ -177,6 +177,52 @@ TEST_F(E2pCommandsTest, Cfg) {
   const Printed w = Line("cfg write");
   EXPECT_EQ(w.result, -1);
   EXPECT_EQ(w.err, "writing the default configuration failed\n");
+}
+
+// The listing of cfg read for one list: its heading, then a line per record.
+std::string Listing(const char* heading, const std::vector<std::vector<uint8_t>>& records) {
+  std::string text = heading;
+  for (const auto& record : records) {
+    text += " ";
+    for (uint8_t b : record) {
+      char cell[4];
+      std::snprintf(cell, sizeof cell, " %02X", b);
+      text += cell;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+TEST_F(E2pCommandsTest, CfgReadListsLongListsWhole) {
+  std::fill(E2p().begin(), E2p().end(), 0xFF);
+  // The switch list: head, 150 register records, end (756 bytes of 1055).
+  std::vector<std::vector<uint8_t>> switchList{{0x03, 0xBB, 0xCC}};
+  for (int i = 0; i < 150; ++i)
+    switchList.push_back({0x55, 0x06, static_cast<uint8_t>(i), static_cast<uint8_t>(i * 7), 0x00});
+  switchList.push_back({0x13, 0xEE, 0xCC});
+  // The PHY 0x18 list: head, then records of two bytes up to the area's end,
+  // without an end record: the area's limit ends it.
+  std::vector<std::vector<uint8_t>> phyList{{0x03, 0xBB, 0xCC}};
+  size_t at = kPhy1Area.first + 3;
+  while (at + 2 <= kPhy1Area.last) {
+    phyList.push_back({0x32, static_cast<uint8_t>(at)});
+    at += 2;
+  }
+  auto place = [this](uint16_t address, const std::vector<std::vector<uint8_t>>& list) {
+    for (const auto& record : list) {
+      std::copy(record.begin(), record.end(), E2p().begin() + address);
+      address = static_cast<uint16_t>(address + record.size());
+    }
+  };
+  place(kSwitchArea.first, switchList);
+  place(kPhy1Area.first, phyList);
+  ASSERT_GT(phyList.size(), 100u);
+
+  const Printed p = Line("cfg read");
+  EXPECT_EQ(p.result, 0);
+  EXPECT_EQ(p.out, Listing("E2P Config Switch:\n", switchList) + Listing("E2P Config PHY1:\n", phyList) +
+                       "E2P Config PHY2:\n  no list\n");
 }
 
 }  // namespace

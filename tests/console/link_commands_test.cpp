@@ -2,10 +2,13 @@
 // the box receives and what the box holds afterwards.
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/clock.h"
 #include "tests/console/console_fixture.h"
 
 namespace qelgui::testing {
@@ -100,6 +103,88 @@ TEST_F(LinkCommandsTest, VersionPingPowerWup) {
   p = Line("ping");
   EXPECT_EQ(p.out, "ping failed\n");
   EXPECT_EQ(p.result, 22);
+}
+
+// A calendar that reads the given times in turn (the last one again once
+// they are used up); sleeping and the tick stay the system's.
+class ScriptedCalendar : public platform::Clock {
+ public:
+  ScriptedCalendar() { platform::SetClockForTesting(this); }
+  ~ScriptedCalendar() override { platform::SetClockForTesting(nullptr); }
+
+  void Script(std::vector<platform::CalendarTime> times) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    times_.assign(times.begin(), times.end());
+  }
+  platform::CalendarTime Now() override {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const platform::CalendarTime now = times_.front();
+    if (times_.size() > 1) times_.pop_front();
+    return now;
+  }
+  void Sleep(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  uint32_t TickMs() override {
+    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                     std::chrono::steady_clock::now().time_since_epoch())
+                                     .count());
+  }
+
+ private:
+  std::mutex mutex_;  // guards times_ (read on the console and receive threads)
+  std::deque<platform::CalendarTime> times_{platform::CalendarTime{}};
+};
+
+// The pings of ping_turnaround the box received: the link's own barrier
+// pings (marked B4 FF in their last two bytes) left out.
+std::vector<Bytes> TurnaroundPings(const std::vector<Bytes>& pings) {
+  std::vector<Bytes> own;
+  for (const Bytes& ping : pings) {
+    if (!(ping.size() == 10 && ping[8] == 0xB4 && ping[9] == 0xFF)) own.push_back(ping);
+  }
+  return own;
+}
+
+TEST_F(LinkCommandsTest, PingPrintsMicrosecondsUpToOneMillisecondAndWholeMillisecondsAbove) {
+  ScriptedCalendar calendar;
+  struct PingCase {
+    const char* what;
+    platform::CalendarTime sent;
+    platform::CalendarTime answered;
+    const char* out;
+  };
+  // The calendar reads whole milliseconds: a box answering in 800 us is seen
+  // 0 or 1 ms later, one answering in 3.2 ms 3 (or 4) ms later.
+  const PingCase cases[] = {
+      {"800 us, within the same millisecond", {1000, 500}, {1000, 500}, "PING: turn around 0us\n"},
+      {"800 us, across a millisecond", {1000, 500}, {1000, 501}, "PING: turn around 1000us\n"},
+      {"3.2 ms", {1000, 250}, {1000, 253}, "PING: turn around 3ms\n"},
+      {"3.2 ms across a second", {1000, 998}, {1001, 1}, "PING: turn around 3ms\n"},
+      {"just above a millisecond", {1000, 0}, {1000, 2}, "PING: turn around 2ms\n"},
+      {"near the time-out", {1000, 0}, {1009, 999}, "PING: turn around 9999ms\n"},
+  };
+  for (const PingCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    calendar.Script({c.sent, c.answered});
+    box_->ClearReceived();
+    const Printed p = Line("ping");
+    EXPECT_EQ(p.out, c.out);
+    EXPECT_EQ(p.result, 0);
+    // The time of sending: seconds, then the milliseconds as microseconds,
+    // each 32-bit little-endian.
+    const uint32_t s = static_cast<uint32_t>(c.sent.seconds);
+    const uint32_t us = static_cast<uint32_t>(c.sent.milliseconds) * 1000u;
+    EXPECT_EQ(TurnaroundPings(Sent(0xF0, 0x04)),
+              (std::vector<Bytes>{{0xF0, 0x04, static_cast<uint8_t>(s), static_cast<uint8_t>(s >> 8),
+                                   static_cast<uint8_t>(s >> 16), static_cast<uint8_t>(s >> 24),
+                                   static_cast<uint8_t>(us), static_cast<uint8_t>(us >> 8),
+                                   static_cast<uint8_t>(us >> 16), static_cast<uint8_t>(us >> 24)}}));
+  }
+  // One literal: 0x12345678 s and 250 ms go out as 78 56 34 12 and 90 D0 03 00.
+  calendar.Script({{0x12345678, 250}, {0x12345678, 251}});
+  box_->ClearReceived();
+  EXPECT_EQ(Line("ping").out, "PING: turn around 1000us\n");
+  EXPECT_EQ(TurnaroundPings(Sent(0xF0, 0x04)),
+            (std::vector<Bytes>{{0xF0, 0x04, 0x78, 0x56, 0x34, 0x12, 0x90, 0xD0, 0x03, 0x00}}));
 }
 
 TEST_F(LinkCommandsTest, EchoCutsToThirtyOneAndPrintsAtMostThirtyTwo) {

@@ -10,6 +10,7 @@
 #include <wx/statusbr.h>
 
 #include <string>
+#include <vector>
 
 #include "gui/help_frame.h"
 #include "gui/main_frame.h"
@@ -68,7 +69,7 @@ TEST_F(HelpWindowTest, OpensAtContentsWithTitlePlaceSizeAndHostName) {
   EXPECT_EQ(help->bookWindow->GetHtmlWindow()->GetOpenedPageTitle(), "ZOLT Quillon Help");
 }
 
-TEST_F(HelpWindowTest, HelpCommandOpensANewWindowEachTimeAndLeavesFatalLoggingOnly) {
+TEST_F(HelpWindowTest, HelpCommandOpensANewWindowEachTime) {
   OpenMainWindow();
   RunCommand(ID_HELP);
   RunCommand(ID_HELP);
@@ -76,7 +77,67 @@ TEST_F(HelpWindowTest, HelpCommandOpensANewWindowEachTimeAndLeavesFatalLoggingOn
   int helpWindows = 0;
   for (wxWindow* window : wxTopLevelWindows) helpWindows += dynamic_cast<HelpFrame*>(window) != nullptr;
   EXPECT_EQ(helpWindows, 2);
-  EXPECT_EQ(wxLog::GetLogLevel(), wxLOG_FatalError);
+}
+
+// Keeps the text of every message logged while it is the log target.
+class LogCatcher : public wxLog {
+ public:
+  LogCatcher() : previous_(wxLog::SetActiveTarget(this)) {}
+  ~LogCatcher() override { wxLog::SetActiveTarget(previous_); }
+  std::vector<wxString> logged;
+
+ protected:
+  void DoLogTextAtLevel(wxLogLevel, const wxString& text) override { logged.push_back(text); }
+
+ private:
+  wxLog* previous_;
+};
+
+TEST_F(HelpWindowTest, HelpIsQuietWithoutSilencingTheProgram) {
+  OpenMainWindow();
+  LogCatcher log;
+  // A book that cannot be read: the help's own start says nothing.
+  wxString empty = wxFileName::CreateTempFileName("zq-help");
+  wxRemoveFile(empty);
+  ASSERT_TRUE(wxMkdir(empty));
+  wxSetWorkingDirectory(empty);
+  RunCommand(ID_HELP);
+  Pump();
+  wxSetWorkingDirectory(savedDir);
+  wxRmdir(empty);
+  EXPECT_TRUE(log.logged.empty()) << log.logged.front();
+  HelpFrame* help = nullptr;
+  for (wxWindow* window : wxTopLevelWindows)
+    if (auto* h = dynamic_cast<HelpFrame*>(window)) help = h;
+  ASSERT_NE(help, nullptr);
+
+  // The log level is the program's, and the rest of the program is heard.
+  EXPECT_EQ(wxLog::GetLogLevel(), savedLogLevel);
+  wxLogError("a web link that cannot open");
+  wxLog::FlushActive();
+  ASSERT_EQ(log.logged.size(), 1u);
+  EXPECT_TRUE(log.logged[0].Contains("a web link that cannot open")) << log.logged[0];
+
+  // What the help view logs while it handles a user's event is not shown,
+  // nor what its parents do with the event on its way up.
+  wxHtmlWindow* view = help->bookWindow->GetHtmlWindow();
+  view->Bind(wxEVT_BUTTON, [](wxCommandEvent& event) {
+    wxLogError("a page of the book that cannot be read");
+    event.Skip();
+  });
+  help->Bind(wxEVT_BUTTON, [](wxCommandEvent&) { wxLogError("the frame's complaint"); });
+  wxCommandEvent click(wxEVT_BUTTON, view->GetId());
+  click.SetEventObject(view);
+  view->HandleWindowEvent(click);
+  wxLog::FlushActive();
+  EXPECT_EQ(log.logged.size(), 1u) << log.logged.back();
+  // Logging is back on afterwards.
+  wxLogError("after the help");
+  wxLog::FlushActive();
+  EXPECT_EQ(log.logged.size(), 2u);
+
+  help->Close(true);
+  Pump();
 }
 
 TEST_F(HelpWindowTest, ResizingTheFrameResizesTheView) {
