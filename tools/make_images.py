@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """Draws the tool's images (splash screen, logo, menu, tool and page icons)
-and writes them as PNG files into resources/.
+and writes them as PNG files into resources/, and the tool icons that the
+help book shows in its text into resources/help/book/images/ (as icon_*.png).
 
 Standard library only: every shape is a signed distance function, so edges
 are anti-aliased by their distance to the pixel centre, and text uses a small
 stroke font defined below. Run from anywhere:
 
     python3 tools/make_images.py [output folder]
+
+(the book's icons go to help/book/images/ below the output folder).
 
 The output is deterministic; the PNG files are committed beside this script
 and embedded into the executable at build time.
@@ -605,13 +608,39 @@ IMAGES = {
 }
 
 
+# The tools of the main window's tool bar and of the CAN trace window, as the
+# help book shows them beside their names: file name in the book, image.
+BOOK_ICONS = {
+    "icon_update": "UPDATE",
+    "icon_load": "OPENCONFIG",
+    "icon_save": "SAVECONFIG",
+    "icon_store": "STORE_RED",
+    "icon_about": "INFO",
+    "icon_downloads": "DOWNLOAD",
+    "icon_website": "HOME",
+    "icon_help": "HELPWINDOW",
+    "icon_reset": "RESET",
+    "icon_console": "CONSOLE",
+    "icon_exit": "EXIT",
+    "icon_start": "START",
+    "icon_stop": "STOP",
+    "icon_clear": "CLEAR",
+}
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "resources")
-    os.makedirs(out, exist_ok=True)
+    book = os.path.join(out, "help", "book", "images")
+    os.makedirs(book, exist_ok=True)
+    made = {}
     for name, make in IMAGES.items():
+        made[name] = make()
         with open(os.path.join(out, name + ".png"), "wb") as f:
-            f.write(make())
+            f.write(made[name])
+    for file_name, name in BOOK_ICONS.items():
+        with open(os.path.join(book, file_name + ".png"), "wb") as f:
+            f.write(made[name])
 
 
 if __name__ == "__main__":

@@ -1,15 +1,18 @@
 // The help book as the help window gets it: every entry of its contents and
-// index, every link and every image resolves inside the zip, and the book is
-// plain ASCII the HTML view can show.
+// index, every link (to a page and to a place on it) and every image resolves
+// inside the zip, every picture fits the help view, and the book is plain
+// ASCII the HTML view can show.
 #include <gtest/gtest.h>
 #include <wx/wfstream.h>
 #include <wx/zipstrm.h>
 
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,67 @@ std::vector<std::string> Matches(const std::string& text, const std::regex& patt
   for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) found.push_back((*it)[1]);
   return found;
 }
+
+using Book = std::map<std::string, std::string>;
+
+bool IsPage(const std::string& name) { return name.size() > 5 && name.substr(name.size() - 5) == ".html"; }
+
+// The places a page names for links to reach: <a name="...">, the form the
+// help view jumps to.
+std::vector<std::string> AnchorsOf(const std::string& page) {
+  return Matches(page, std::regex(R"(<a\s[^>]*\bname="([^"]*)\")", std::regex::icase));
+}
+
+// Every link with a "#place" that does not reach that place: links of the
+// pages and the entries of the contents and the index. A target without a
+// page is a place on the linking page itself; for the contents and the index
+// it is a page of the book's root. Each problem is one line of text.
+std::vector<std::string> BrokenAnchorLinks(const Book& book) {
+  std::map<std::string, std::set<std::string>> anchors;
+  std::vector<std::string> problems;
+  for (const auto& [name, text] : book) {
+    if (!IsPage(name)) continue;
+    auto& own = anchors[name];
+    for (const auto& anchor : AnchorsOf(text))
+      if (!own.insert(anchor).second) problems.push_back(name + " names #" + anchor + " twice");
+  }
+  auto check = [&](const std::string& from, const std::string& target) {
+    const auto hash = target.find('#');
+    if (hash == std::string::npos) return;
+    const std::string place = target.substr(hash + 1);
+    const std::string page = hash == 0 ? from : Resolve(IsPage(from) ? from : "", target);
+    const auto found = anchors.find(page);
+    if (place.empty()) {
+      problems.push_back(from + " links to " + target + ", a place without a name");
+    } else if (found == anchors.end() || !found->second.count(place)) {
+      problems.push_back(from + " links to " + target + ", which " + page + " does not name");
+    }
+  };
+  const std::regex link(R"(href="([^"]*)\")", std::regex::icase);
+  const std::regex local(R"(name="Local" value="([^"]*)\")");
+  for (const auto& [name, text] : book) {
+    if (IsPage(name)) {
+      for (const auto& target : Matches(text, link))
+        if (target.find("://") == std::string::npos && target.rfind("mailto:", 0) != 0) check(name, target);
+    } else if (name == "doc.hhc" || name == "doc.hhk") {
+      for (const auto& target : Matches(text, local)) check(name, target);
+    }
+  }
+  return problems;
+}
+
+// A PNG's width from its header; 0 when the data is not a PNG.
+uint32_t PngWidth(const std::string& data) {
+  static const char kSignature[] = "\x89PNG\r\n\x1a\n";
+  if (data.size() < 24 || data.compare(0, 8, kSignature, 8) != 0 || data.compare(12, 4, "IHDR") != 0) return 0;
+  uint32_t width = 0;
+  for (int i = 16; i < 20; ++i) width = width << 8 | static_cast<unsigned char>(data[i]);
+  return width;
+}
+
+// The help window opens 920 pixels wide; beside its contents pane the view
+// shows about 640 pixels of a page. A wider picture is cut at the right.
+constexpr uint32_t kHelpViewWidth = 620;
 
 class HelpBook : public ::testing::Test {
  protected:
@@ -118,6 +182,50 @@ TEST_F(HelpBook, LinksAndImagesResolveAndEveryImageIsUsed) {
   }
   for (const auto& [name, data] : *files)
     if (name.rfind("images/", 0) == 0) { EXPECT_TRUE(usedImages.count(name)) << name << " is shown nowhere"; }
+}
+
+TEST_F(HelpBook, LinksToPlacesOnPagesFindThem) {
+  for (const auto& problem : BrokenAnchorLinks(*files)) ADD_FAILURE() << problem;
+}
+
+TEST_F(HelpBook, PicturesFitTheHelpView) {
+  for (const auto& [name, data] : *files) {
+    if (name.rfind("images/", 0) != 0) continue;
+    const uint32_t width = PngWidth(data);
+    EXPECT_GT(width, 0u) << name << " is no PNG";
+    EXPECT_LE(width, kHelpViewWidth) << name;
+  }
+}
+
+// The anchor check itself, on a small book: each broken link is found, and
+// nothing else.
+TEST(HelpBookAnchors, EachLinkToAMissingPlaceIsReported) {
+  const Book book = {
+      {"a.html", R"(<a name="top"></a><a href="#top">up</a> <a href="#gone">x</a> <a href="b.html#list">b</a>)"
+                 R"( <a href="b.html#none">b</a> <a href="c.html#top">c</a> <a href="#">empty</a>)"
+                 R"( <a href="http://example.com/#x">web</a>)"},
+      {"b.html", R"(<A NAME="list"></A><a name="two"></a><a name="two"></a><a href="a.html#top">a</a>)"},
+      {"doc.hhk", R"(<param name="Local" value="b.html#list"><param name="Local" value="a.html#gone">)"},
+      {"doc.hhc", R"(<param name="Local" value="a.html">)"},
+  };
+  const std::vector<std::string> expected = {
+      "b.html names #two twice",
+      "a.html links to #gone, which a.html does not name",
+      "a.html links to b.html#none, which b.html does not name",
+      "a.html links to c.html#top, which c.html does not name",
+      "a.html links to #, a place without a name",
+      "doc.hhk links to a.html#gone, which a.html does not name",
+  };
+  EXPECT_EQ(BrokenAnchorLinks(book), expected);
+}
+
+TEST(HelpBookPictures, WidthIsReadFromThePngHeader) {
+  std::string png("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x02\x6c\0\0\x01\x00", 24);
+  EXPECT_EQ(PngWidth(png), 620u);
+  png[18] = '\x02';
+  png[19] = '\xf8';
+  EXPECT_EQ(PngWidth(png), 760u);
+  EXPECT_EQ(PngWidth("GIF89a and more than twenty-four bytes"), 0u);
 }
 
 TEST_F(HelpBook, TextIsAscii) {
