@@ -143,6 +143,45 @@ TEST_F(VlanStoreTest, AfterAResetTheBoxHoldsWhatWasStored) {
   EXPECT_EQ(page->portBasedVlanTab->ComposeMask(), 0x8621);
 }
 
+// The reset command reads the pages again: the visible VLAN tab at once, the
+// others when they are shown.
+TEST_F(VlanStoreTest, TheResetCommandReadsTheVlanTabsAgain) {
+  MakeSettings();
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.empty());
+  // Changed since the store, on the box and in the tabs: gone after a reset.
+  VlanTab* tab = page->vlanTab;
+  Type(tab->vlanGrid, 2, kVlanColVid, "9");
+  Type(tab->vlanGrid, 2, kVlanColFid, "3");
+  Type(tab->portGrid, 0, kPortColPvid, "77");
+  SelectTab(page->staticMacTab);
+  ASSERT_FALSE(page->staticMacTab->needsRefresh);
+  SelectTab(tab);
+  box->ClearReceived();
+
+  RunCommand(ID_RESET);
+  EXPECT_EQ(box->ResetCount(), 1);
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(1, kVlanColVid), "   6");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(2, kVlanColVid), "");
+  EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColPvid), "291");
+  EXPECT_FALSE(tab->needsRefresh);
+  const std::vector<Message> received = TakeReceived();
+  EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1023)), received.end());
+  // The hidden tabs are marked, and read when shown.
+  EXPECT_TRUE(page->staticMacTab->needsRefresh);
+  EXPECT_TRUE(page->portBasedVlanTab->needsRefresh);
+  StaticMacFields fields;
+  fields.mac[5] = 0x42;
+  fields.valid = 1;
+  uint8_t wire[kStaticMacEntrySize];
+  smac_encode(fields, wire);
+  box->Switch().SetStaticMacEntry(1, {wire, wire + kStaticMacEntrySize});
+  SelectTab(page->staticMacTab);
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(1, StaticMacAdressTab::kMacColumn), "42:00:00:00:00:00");
+  EXPECT_FALSE(page->staticMacTab->needsRefresh);
+}
+
 // A store whose VLAN page could not read a tab whole must leave the lists in
 // the box as they are: storing what was read would drop the rest.
 class IncompleteStoreTest : public VlanStoreTest {
