@@ -55,8 +55,8 @@ const char* const kVlanTableHelpPage =
     "by MAC address and FID.</dd>"
     "<dt><b>ZOLT1, ZOLT2, 100BTX, USB</b></dt><dd>The ports that are members of the VLAN: frames of the "
     "VLAN may leave on them.</dd></dl>"
-    "<p>A row turns red while its VID or FID cannot be written; correct it or empty its VID. While a red row "
-    "is in the table the settings cannot be stored.</p>"
+    "<p>A row turns red while its VID or FID cannot be written; correct it or empty its VID. While a row "
+    "holds a VID that cannot be written the settings cannot be stored.</p>"
     "</body></html>";
 
 namespace {
