@@ -9,7 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
-#include <utility>
+#include <optional>
 #include <vector>
 
 #include "device/switchlib/commands.h"
@@ -395,10 +395,14 @@ void VlanTab::OnDeleteRow(wxCommandEvent&) {
 }
 
 void VlanTab::OnClearTable(wxCommandEvent&) {
-  // The VLANs of the rows, top to bottom, before any event is handled.
+  // The VIDs of the rows that read, top to bottom, taken before any event
+  // is handled.
   const int rows = vlanGrid->GetNumberRows();
-  std::vector<std::pair<bool, VlanEntry>> held(static_cast<size_t>(rows));
-  for (int row = 0; row < rows; ++row) held[static_cast<size_t>(row)].first = RowToEntry(vlanGrid, row, &held[static_cast<size_t>(row)].second);
+  std::vector<std::optional<uint16_t>> vids;
+  for (int row = 0; row < rows; ++row) {
+    VlanEntry entry;
+    vids.push_back(RowToEntry(vlanGrid, row, &entry) ? std::optional<uint16_t>(entry.vid) : std::nullopt);
+  }
   tablegrid::ReleaseMouseCapture();
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while clearing VLAN Table ...", std::max(rows, 1), this,
@@ -407,7 +411,7 @@ void VlanTab::OnClearTable(wxCommandEvent&) {
     // once at the end, and the bar moves only as often as its cost allows.
     tablegrid::ProgressPacer pacer(progress);
     for (int i = 0; i < rows; ++i) {
-      if (held[static_cast<size_t>(i)].first) vlan_entry_clear(held[static_cast<size_t>(i)].second.vid);
+      if (const auto& vid = vids[static_cast<size_t>(i)]) vlan_entry_clear(*vid);
       pacer.Update(i);
     }
     vlanGrid->BeginBatch();
