@@ -73,6 +73,12 @@ TEST(StaticMacText, NormalizeMacText) {
     wxString wide = c.in;
     normalizeMacText(wide);
     EXPECT_EQ(wide, c.out);
+    // The check the tab makes before it takes a text: the same rule, the
+    // text left as it was when it does not read.
+    wxString shown = "before";
+    const bool reads = *c.out != '\0';
+    EXPECT_EQ(ReadMacText(c.in, &shown), reads);
+    EXPECT_EQ(shown, reads ? wxString(c.out) : wxString("before"));
   }
   wxString nonAscii = wxString::FromUTF8("00:1\xC3\xA9");
   normalizeMacText(nonAscii);
