@@ -99,8 +99,6 @@ void RefuseStore(const wxString& reason) {
   if (Refusal().empty()) Refusal() = reason;
 }
 
-wxString StoreRefusal() { return Refusal(); }
-
 void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   // The queued events handled between steps must not start a second store.
   static bool storing = false;

@@ -25,8 +25,6 @@ wxString StoreTooLargeMessage(int list);
 // then shows the first reason it was given, in place of its general failure
 // message. Each store starts without a reason.
 void RefuseStore(const wxString& reason);
-// The reason given in the store that runs or ran last; empty when none was.
-wxString StoreRefusal();
 
 // Test hook: called after every step of a store has ended (bar pulsed,
 // queued events handled), with the progress dialog, the position it had
