@@ -36,7 +36,10 @@ bool ReadOctet(const std::string& piece, uint8_t* octet) {
 
 }  // namespace
 
-void normalizeMacText(std::string& text) {
+namespace {
+
+// The text in the tables' form; false, text untouched, when it does not read.
+bool Normalize(std::string& text) {
   std::vector<std::string> pieces;
   std::string piece;
   for (size_t i = 0; i <= text.size() && pieces.size() < kOctets; ++i) {
@@ -50,24 +53,40 @@ void normalizeMacText(std::string& text) {
   }
   uint8_t octets[kOctets] = {};
   for (size_t i = 0; i < pieces.size(); ++i) {
-    if (!ReadOctet(pieces[i], &octets[i])) {
-      text.clear();
-      return;
-    }
+    if (!ReadOctet(pieces[i], &octets[i])) return false;
   }
   char out[18];
   std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", octets[0], octets[1], octets[2], octets[3],
                 octets[4], octets[5]);
   text = out;
+  return true;
+}
+
+// Characters outside ASCII are not hexadecimal digits either way; they stay
+// as something that is not one.
+std::string Narrow(const wxString& text) {
+  std::string narrow;
+  for (wxUniChar c : text) narrow += c.IsAscii() ? static_cast<char>(c.GetValue()) : '?';
+  return narrow;
+}
+
+}  // namespace
+
+void normalizeMacText(std::string& text) {
+  if (!Normalize(text)) text.clear();
 }
 
 void normalizeMacText(wxString& text) {
-  // Characters outside ASCII are not hexadecimal digits either way; keep
-  // them as something that is not one.
-  std::string narrow;
-  for (wxUniChar c : text) narrow += c.IsAscii() ? static_cast<char>(c.GetValue()) : '?';
+  std::string narrow = Narrow(text);
   normalizeMacText(narrow);
   text = wxString::FromAscii(narrow.c_str());
+}
+
+bool ReadMacText(const wxString& text, wxString* shown) {
+  std::string narrow = Narrow(text);
+  if (!Normalize(narrow)) return false;
+  if (shown) *shown = wxString::FromAscii(narrow.c_str());
+  return true;
 }
 
 }  // namespace qelgui

@@ -18,4 +18,9 @@ namespace qelgui {
 void normalizeMacText(std::string& text);
 void normalizeMacText(wxString& text);
 
+// Whether the text reads as an address by the rule above; with shown, the
+// address in the tables' form. Text of separators only reads as
+// 00:00:00:00:00:00; text with a piece that is not hexadecimal does not read.
+bool ReadMacText(const wxString& text, wxString* shown = nullptr);
+
 }  // namespace qelgui

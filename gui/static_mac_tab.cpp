@@ -16,8 +16,9 @@
 #include "device/switchlib/debug.h"
 #include "gui/mac_text.h"
 #include "gui/page_help.h"
-#include "gui/vlan_panel.h"
+#include "gui/store_settings.h"
 #include "gui/table_grid.h"
+#include "gui/vlan_panel.h"
 
 namespace qelgui {
 
@@ -34,7 +35,8 @@ const char* const kStaticMacHelpPage =
     "<dt><b>Fwd P1 .. P4</b></dt><dd>The ports that matching frames go to. A frame is never sent back to the "
     "port it came from. Several ticks send copies to several ports; one tick pins the address to that port.</dd>"
     "<dt><b>MAC Address</b></dt><dd>Six octets in hexadecimal; \"-\", \".\" or blanks between them are accepted "
-    "as well as \":\".</dd></dl>"
+    "as well as \":\". An address that cannot be read is refused. A row shown red holds one from a configuration "
+    "file: it is not written, and the settings cannot be stored, until the address is put right.</dd></dl>"
     "<p>An entry without any port drops the frames addressed to it: a simple MAC filter, which also works for "
     "broadcast and multicast addresses.</p>"
     "<h4>Editing</h4><p>Click a check cell to change it; double-click the FID or MAC cell to type. Every change "
@@ -43,6 +45,9 @@ const char* const kStaticMacHelpPage =
     "<p>The table is read from the device when this tab is shown after connecting; it does not follow later "
     "changes on the device by itself. Use <i>Store Settings</i> to keep the valid entries after a power cycle."
     "</p></body></html>";
+
+const char* const kUnreadableMacMessage =
+    "Static MAC Address Table, row %s: the MAC address \"%s\" cannot be read. Nothing was stored.";
 
 namespace {
 
@@ -79,6 +84,7 @@ StaticMacAdressTab::StaticMacAdressTab(wxWindow* parent) : controls::ZOLTControl
   grid = new wxGrid(this, kGridId, wxDefaultPosition, wxSize(395, 480), wxWANTS_CHARS, "grid");
   grid->CreateGrid(kRowCount, kColumnCount, wxGrid::wxGridSelectCells);
   grid->SetDefaultCellAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+  grid->SetDefaultCellBackgroundColour(tablegrid::kRowWhite);
   grid->SetColLabelSize(3 * GetCharHeight());
   for (int col = 0; col < kColumnCount; ++col) grid->SetColLabelValue(col, kColumnLabels[col]);
   grid->SetRowLabelSize(wxGRID_AUTOSIZE);
@@ -169,10 +175,28 @@ void StaticMacAdressTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry&
   for (int col = 0; col < kColumnCount; ++col) grid->SetCellValue(row, col, texts[col]);
 }
 
+bool StaticMacAdressTab::MacCellReads(int row) const {
+  const wxString text = grid->GetCellValue(row, kMacColumn);
+  return text.empty() || ReadMacText(text);
+}
+
+void StaticMacAdressTab::MarkUnwritableRows() {
+  wxGridUpdateLocker noRepaint(grid);
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    tablegrid::SetRowColour(grid, row, MacCellReads(row) ? tablegrid::kRowWhite : tablegrid::kRowRed);
+  }
+}
+
 void StaticMacAdressTab::WriteRow(int row) {
+  // The box would take text it cannot read as 00:00:00:00:00:00.
+  if (!MacCellReads(row)) {
+    tablegrid::SetRowColour(grid, row, tablegrid::kRowRed);
+    return;
+  }
   StaticMacEntry entry;
   RowToEntry(grid, row, &entry);
   smac_tab_entry_set(static_cast<uint16_t>(row), entry);
+  tablegrid::SetRowColour(grid, row, tablegrid::kRowWhite);
 }
 
 // ---- reading and storing
@@ -202,6 +226,7 @@ void StaticMacAdressTab::RefreshAllRegisters() {
       // A failed read gives an "invalid" row.
       if (!smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) readFailed_ = true;
       EntryToRow(grid, row, entry);
+      grid->SetRowAttr(row, nullptr);  // the box's entry: no longer marked
       progress.Update(row);
     }
     progress.Update(kRowCount);
@@ -217,6 +242,13 @@ bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchLi
     // A row not read is no empty entry: storing the grid would drop the
     // box's entry.
     dbg_printf("%s: table not read from the box, nothing stored\n", "qelgui::StaticMacAdressTab::StoreAllRegisters");
+    return false;
+  }
+  for (int row = 0; row < kRowCount; ++row) {
+    if (MacCellReads(row)) continue;
+    // Stored, the row would become an entry for 00:00:00:00:00:00.
+    RefuseStore(wxString::Format(kUnreadableMacMessage, grid->GetRowLabelValue(row),
+                                 grid->GetCellValue(row, kMacColumn)));
     return false;
   }
   for (int row = 0; row < kRowCount; ++row) {
@@ -252,9 +284,13 @@ void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
     }
     WriteRow(row);
   } else if (col == kMacColumn) {
-    wxString text = grid->GetCellValue(row, col);
-    normalizeMacText(text);
-    grid->SetCellValue(row, col, text);
+    wxString shown;
+    if (!ReadMacText(grid->GetCellValue(row, col), &shown)) {
+      // Not an address: refused as a FID that is no FID is.
+      grid->SetCellValue(row, col, event.GetString());
+      return;
+    }
+    grid->SetCellValue(row, col, shown);
     WriteRow(row);
   }
   ReportSettingsChanged();

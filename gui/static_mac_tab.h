@@ -20,6 +20,9 @@ namespace qelgui {
 
 // The tab's help text.
 extern const char* const kStaticMacHelpPage;
+// A store refused for a row whose MAC text cannot be read: "%s" the row's
+// label, then the text.
+extern const char* const kUnreadableMacMessage;
 
 // FID text of the table: decimal, "0x" hexadecimal or octal with a leading
 // 0, blanks around it allowed. True with the value when it is a number in
@@ -62,7 +65,8 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
 
   // Reads the valid rows' records, after reading the tab when it is still
   // marked or an entry's read failed in its last refresh. Adds nothing and
-  // gives false when that read fails.
+  // gives false when that read fails, or when a row's MAC text cannot be
+  // read (the store is refused with a message naming the first such row).
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Reads all 32 entries when the tab is marked and a box is connected; an
@@ -80,12 +84,19 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   void ShowContextMenu(int row, int col);
   void OnMacTableClear(wxCommandEvent& event);
 
+  // Colours every row: red when its MAC text cannot be read as an address
+  // (a loaded file can bring one), white otherwise.
+  void MarkUnwritableRows();
+  // Whether the row's MAC text reads as an address (an empty one does).
+  bool MacCellReads(int row) const;
+
   wxGrid* grid = nullptr;
   wxHtmlWindow* helpWindow = nullptr;
 
  private:
   static bool IsCheckColumn(int column);
-  // Writes the row as it stands to its entry on the box.
+  // Writes the row as it stands to its entry on the box. A row whose MAC
+  // text cannot be read is not written: it turns red.
   void WriteRow(int row);
 
   bool refreshing_ = false;  // a refresh is running (its dialog handles events)

@@ -5,8 +5,9 @@
 // program's windows are disabled.
 //
 // The store refuses to run without a connected box, writes nothing when a
-// list does not fit or a page could not read all it stores (the lists in the
-// box would lose that page's settings), and says so, as it does when a write
+// list does not fit, a page could not read all it stores (the lists in the
+// box would lose that page's settings) or a page holds a value it cannot
+// store (the message then names it), and says so, as it does when a write
 // fails: the store controls then stay enabled, so that leaving the program
 // still asks about the unstored settings.
 #include "gui/store_settings.h"
@@ -50,6 +51,12 @@ StoreStepHook& StepHook() {
   return hook;
 }
 
+// The first reason a page gave for refusing the running store (GUI thread only).
+wxString& Refusal() {
+  static wxString reason;
+  return reason;
+}
+
 constexpr double kDialogPlacement = 0.6;  // of the position the dialog is created at
 
 void EnableStoreControls(MainFrame& frame, bool enable) {
@@ -82,11 +89,15 @@ class StoreProgress {
   int step_ = 0;
 };
 
-enum class Outcome { Stored, LinkLost, TooLarge, WriteFailed };
+enum class Outcome { Stored, LinkLost, Refused, TooLarge, WriteFailed };
 
 }  // namespace
 
 void SetStoreStepHookForTesting(StoreStepHook hook) { StepHook() = std::move(hook); }
+
+void RefuseStore(const wxString& reason) {
+  if (Refusal().empty()) Refusal() = reason;
+}
 
 void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   // The queued events handled between steps must not start a second store.
@@ -103,6 +114,7 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   const std::string serial = device.GetDeviceEntry().serialNumber;
 
   storing = true;
+  Refusal().clear();
   Outcome outcome = Outcome::Stored;
   int overfull = -1;
   {
@@ -129,7 +141,9 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     if (device.GetState() != zolt::kStateConnected || device.GetDeviceEntry().serialNumber != serial) {
       outcome = Outcome::LinkLost;
     } else if (!complete) {
-      outcome = Outcome::WriteFailed;
+      // A page that holds a value it cannot store says which; one that could
+      // not read the box gives no reason.
+      outcome = Refusal().empty() ? Outcome::WriteFailed : Outcome::Refused;
     } else if (overfull >= 0) {
       outcome = Outcome::TooLarge;
     } else if (store_lists_write(lists) != StoreResult::Ok) {
@@ -158,6 +172,7 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   settingsModified = true;
   EnableStoreControls(*this, true);
   const wxString message = outcome == Outcome::LinkLost   ? wxString(kStoreLinkLostMessage)
+                           : outcome == Outcome::Refused  ? Refusal()
                            : outcome == Outcome::TooLarge ? StoreTooLargeMessage(overfull)
                                                           : wxString(kStoreFailedMessage);
   ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, this);

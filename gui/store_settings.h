@@ -20,6 +20,12 @@ extern const char* const kStoreFailedMessage;
 // The list that did not fit: 0 switch, 1 PHY 0x18, 2 PHY 0x19.
 wxString StoreTooLargeMessage(int list);
 
+// A page whose StoreAllRegisters gives false because it holds a value it
+// cannot store (a row or port named in the reason) says so here; the store
+// then shows the first reason it was given, in place of its general failure
+// message. Each store starts without a reason.
+void RefuseStore(const wxString& reason);
+
 // Test hook: called after every step of a store has ended (bar pulsed,
 // queued events handled), with the progress dialog, the position it had
 // when created and the number of the step (1 on).

@@ -2,6 +2,7 @@
 
 #include <wx/grid.h>
 #include <wx/menu.h>
+#include <wx/progdlg.h>
 #include <wx/settings.h>
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 namespace qelgui::tablegrid {
 
 const char* const kChecked = "1";
+const wxColour kRowRed(255, 0, 0);
+const wxColour kRowWhite(255, 255, 255);
 
 namespace {
 
@@ -43,6 +46,13 @@ bool ToggleCheck(wxGrid* grid, int row, int col) {
   const bool on = !IsChecked(grid, row, col);
   SetChecked(grid, row, col, on);
   return on;
+}
+
+void SetRowColour(wxGrid* grid, int row, const wxColour& colour) {
+  auto* attr = new wxGridCellAttr;
+  attr->SetBackgroundColour(colour);
+  grid->SetRowAttr(row, attr);
+  grid->ForceRefresh();
 }
 
 bool KeyGoesToGrid(int keyCode, int cursorCol, const std::vector<int>& typingColumns) {
@@ -121,6 +131,24 @@ int FullWidth(const wxGrid* grid) {
   int width = grid->GetRowLabelSize() + wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, grid) + 4;
   for (int col = 0; col < grid->GetNumberCols(); ++col) width += grid->GetColSize(col);
   return width;
+}
+
+namespace {
+
+constexpr std::chrono::milliseconds kMinProgressInterval{100};
+constexpr int kProgressCostShare = 50;
+
+}  // namespace
+
+ProgressPacer::ProgressPacer(wxGenericProgressDialog& dialog)
+    : dialog_(dialog), moved_(Clock::now()), interval_(kMinProgressInterval) {}
+
+void ProgressPacer::Update(int value) {
+  const auto now = Clock::now();
+  if (now - moved_ < interval_) return;
+  dialog_.Update(value);
+  moved_ = Clock::now();
+  interval_ = std::max<Clock::duration>(kMinProgressInterval, (moved_ - now) * kProgressCostShare);
 }
 
 void ReleaseMouseCapture() {

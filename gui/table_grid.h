@@ -14,10 +14,12 @@
 
 #include <wx/grid.h>
 
+#include <chrono>
 #include <functional>
 #include <initializer_list>
 #include <vector>
 
+class wxGenericProgressDialog;
 class wxMenu;
 
 namespace qelgui::tablegrid {
@@ -33,6 +35,14 @@ bool IsChecked(const wxGrid* grid, int row, int col);
 void SetChecked(wxGrid* grid, int row, int col, bool on);
 // Toggles the cell between "1" and empty; returns the new state.
 bool ToggleCheck(wxGrid* grid, int row, int col);
+
+// ---- Row colours ----
+
+// A row the tab cannot write to the box is red; the others are white.
+extern const wxColour kRowRed;
+extern const wxColour kRowWhite;
+// The row's background becomes the colour, and the grid is redrawn.
+void SetRowColour(wxGrid* grid, int row, const wxColour& colour);
 
 // ---- Key filter ----
 
@@ -85,6 +95,25 @@ int TextWidth(const wxWindow* window, const wxString& text);
 // The width that shows the grid's row labels, every column and a vertical
 // scroll bar, so that no column hides behind the bar.
 int FullWidth(const wxGrid* grid);
+
+// ---- Progress ----
+
+// Moves a wait dialog's bar only as often as its cost allows: a move runs a
+// round through the toolkit's event loop, which can take longer than the
+// work between two moves. The bar moves at most every 100 ms, and waits at
+// least fifty times as long as its last move took.
+class ProgressPacer {
+ public:
+  explicit ProgressPacer(wxGenericProgressDialog& dialog);
+  // Moves the bar to value when its time has come.
+  void Update(int value);
+
+ private:
+  using Clock = std::chrono::steady_clock;
+  wxGenericProgressDialog& dialog_;
+  Clock::time_point moved_;
+  Clock::duration interval_;
+};
 
 // Call before a modal wait dialog that may open inside a mouse handler: a
 // click on a notebook tab captures the mouse until the button goes up, and

@@ -9,6 +9,9 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <optional>
+#include <vector>
+
 #include "device/switchlib/commands.h"
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
@@ -22,6 +25,9 @@ namespace qelgui {
 
 const char* const kDuplicateVidMessage = "Duplicate VID (%d) entered!";
 const char* const kTooManyVlansMessage = "Maximum of %d VLAN table entries exeeded";
+const char* const kUnwritableRowMessage = "VLAN Table, row %d: %s. Nothing was stored.";
+const char* const kUnknownPvidMessage =
+    "VLAN Table, port %s: the PVID \"%s\" is not a number from 0 to 4095. Nothing was stored.";
 
 const char* const kVlanTableHelpPage =
     "<html><body><h3>How to use the 802.1Q VLAN Settings</h3>"
@@ -49,7 +55,8 @@ const char* const kVlanTableHelpPage =
     "by MAC address and FID.</dd>"
     "<dt><b>ZOLT1, ZOLT2, 100BTX, USB</b></dt><dd>The ports that are members of the VLAN: frames of the "
     "VLAN may leave on them.</dd></dl>"
-    "<p>A row turns red while its VID or FID cannot be written; correct it or empty its VID.</p>"
+    "<p>A row turns red while its VID or FID cannot be written; correct it or empty its VID. While a row "
+    "holds a VID that cannot be written the settings cannot be stored.</p>"
     "</body></html>";
 
 namespace {
@@ -60,8 +67,8 @@ using tablegrid::TextWidth;
 const char* const kPortRowLabels[4] = {"ZOLT1", "ZOLT2", "100BTX", "USB"};
 const char* const kPortColLabels[kPortCols] = {"PVID", "Insert Tag", "Remove Tag", "PVID Filter", "VTable Filter"};
 const char* const kVlanColLabels[kVlanCols] = {"Valid", "VID", "FID", "ZOLT1", "ZOLT2", "100BTX", "USB"};
-const wxColour kRed(255, 0, 0);
-const wxColour kWhite(255, 255, 255);
+const wxColour& kRed = tablegrid::kRowRed;
+const wxColour& kWhite = tablegrid::kRowWhite;
 const wxSize kHelpSize(480, 460);
 constexpr int kVlanGridHeight = 360;
 
@@ -165,10 +172,7 @@ void VlanTab::ClearRow(wxGrid* grid, int row) {
 }
 
 void VlanTab::SetRowColour(wxGrid* grid, int row, const wxColour& colour) {
-  auto* attr = new wxGridCellAttr;
-  attr->SetBackgroundColour(colour);
-  grid->SetRowAttr(row, attr);
-  grid->ForceRefresh();
+  tablegrid::SetRowColour(grid, row, colour);
 }
 
 bool VlanTab::vlanCheckUniqueVid(const wxGrid* grid, uint16_t vid, int skipRow) {
@@ -188,6 +192,32 @@ int VlanTab::PortOfRow(int row) const {
   return found == portNumbers.end() ? 0 : found->second;
 }
 
+wxString VlanTab::RowProblem(int row) const {
+  const wxString vidText = wxString(vlanGrid->GetCellValue(row, kVlanColVid)).Trim().Trim(false);
+  const wxString fidText = wxString(vlanGrid->GetCellValue(row, kVlanColFid)).Trim().Trim(false);
+  // Without a VID the row holds no VLAN, and nothing is lost by it.
+  if (vidText.empty()) return wxString();
+  uint16_t vid = 0;
+  uint8_t fid = 0;
+  if (!ParseVid(vidText, &vid)) return wxString::Format("the VID \"%s\" is not a number from 0 to 4095", vidText);
+  if (fidText.empty()) return "the FID is missing";
+  if (!ParseFid(fidText, &fid)) return wxString::Format("the FID \"%s\" is not a number from 0 to 127", fidText);
+  for (int other = 0; other < vlanGrid->GetNumberRows(); ++other) {
+    uint16_t held = 0;
+    if (other != row && ParseVid(vlanGrid->GetCellValue(other, kVlanColVid), &held) && held == vid) {
+      return wxString::Format("row %d holds the VID %d as well", other + 1, vid);
+    }
+  }
+  return wxString();
+}
+
+void VlanTab::MarkUnwritableRows() {
+  wxGridUpdateLocker noRepaint(vlanGrid);
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    SetRowColour(vlanGrid, row, RowProblem(row).empty() ? kWhite : kRed);
+  }
+}
+
 void VlanTab::EnableGrids(bool enable) {
   portGrid->Enable(enable);
   vlanGrid->Enable(enable);
@@ -201,6 +231,10 @@ bool VlanTab::WriteVlanRow(int row, const VlanEntry& entry) {
     return false;
   }
   vlan_entry_set(entry);  // a failed write is not reported
+  // The row shows what was written, as a read of the box would.
+  const VlanRowCells written = EntryToCells(entry);
+  vlanGrid->SetCellValue(row, kVlanColVid, written[kVlanColVid]);
+  vlanGrid->SetCellValue(row, kVlanColFid, written[kVlanColFid]);
   SetRowColour(vlanGrid, row, kWhite);
   return true;
 }
@@ -276,7 +310,10 @@ void VlanTab::OnPvidChanged(int row, const wxString& previous) {
     portGrid->SetCellValue(row, kPortColPvid, previous);
     return;
   }
-  if (port_pvid_set(static_cast<uint8_t>(port), pvid) == 0) return;
+  if (port_pvid_set(static_cast<uint8_t>(port), pvid) == 0) {
+    portGrid->SetCellValue(row, kPortColPvid, wxString::Format("%d", pvid));  // as a read shows it
+    return;
+  }
   // The write may have stopped half way: show what the box holds now.
   const int held = port_pvid_get(static_cast<uint8_t>(port));
   portGrid->SetCellValue(row, kPortColPvid, held < 0 ? wxString("error") : wxString::Format("%d", held));
@@ -358,18 +395,31 @@ void VlanTab::OnDeleteRow(wxCommandEvent&) {
 }
 
 void VlanTab::OnClearTable(wxCommandEvent&) {
+  // The VIDs of the rows that read, top to bottom, taken before any event
+  // is handled.
   const int rows = vlanGrid->GetNumberRows();
+  std::vector<std::optional<uint16_t>> vids;
+  for (int row = 0; row < rows; ++row) {
+    VlanEntry entry;
+    vids.push_back(RowToEntry(vlanGrid, row, &entry) ? std::optional<uint16_t>(entry.vid) : std::nullopt);
+  }
+  tablegrid::ReleaseMouseCapture();
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while clearing VLAN Table ...", std::max(rows, 1), this,
                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE);
+    // Each row's VLAN is cleared on the box in row order; the grid changes
+    // once at the end, and the bar moves only as often as its cost allows.
+    tablegrid::ProgressPacer pacer(progress);
     for (int i = 0; i < rows; ++i) {
-      VlanEntry entry;
-      if (RowToEntry(vlanGrid, 0, &entry)) vlan_entry_clear(entry.vid);
-      vlanGrid->DeleteRows(0, 1);
-      progress.Update(i);
+      if (const auto& vid = vids[static_cast<size_t>(i)]) vlan_entry_clear(*vid);
+      pacer.Update(i);
     }
+    vlanGrid->BeginBatch();
+    if (vlanGrid->GetNumberRows() > 0) vlanGrid->DeleteRows(0, vlanGrid->GetNumberRows());
     vlanGrid->AppendRows(vlanRows);
-    progress.Update(std::max(rows, 1));
+    vlanGrid->EndBatch();
+    // Not moved to its end: at its end the dialog hides itself, which costs
+    // a round through the toolkit; it goes with the dialog instead.
   }
   ReportSettingsChanged();
 }

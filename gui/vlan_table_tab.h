@@ -39,6 +39,10 @@ enum VlanTabId : int {
 // Message boxes (caption "ERROR").
 extern const char* const kDuplicateVidMessage;  // "%d": the VID
 extern const char* const kTooManyVlansMessage;  // "%d": the most rows
+// A store refused for a VLAN row ("%d" the row, counted from 1 at the top;
+// "%s" why) or for a port's PVID ("%s" the port, then the cell's text).
+extern const char* const kUnwritableRowMessage;
+extern const char* const kUnknownPvidMessage;
 // The help page beside the grids.
 extern const char* const kVlanTableHelpPage;
 
@@ -60,8 +64,10 @@ class VlanTab : public controls::ZOLTControlFrame {
   // Reads the tab first when it is still marked or its last refresh failed;
   // when that read fails the tab adds no records and gives false. Otherwise: one
   // table-write record per group that valid rows fill, then each port's PVID
-  // and flags (ZOLT1 first), then the 802.1Q switch as an OR record; false
-  // too when a port's PVID is not known (its record is left out).
+  // and flags (ZOLT1 first), then the 802.1Q switch as an OR record. False
+  // too, with the store refused by a message naming the first of them, when
+  // a row cannot be written (RowProblem) or a port's PVID is not known; such
+  // rows and ports are left out.
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Shown while marked: reads the 802.1Q switch and, when it is on, the rest.
@@ -77,6 +83,14 @@ class VlanTab : public controls::ZOLTControlFrame {
 
   // The port of a port-grid row (1..4), or 0 when its label is not known.
   int PortOfRow(int row) const;
+
+  // Why a VLAN row cannot be written: a VID that does not read, a FID that
+  // is missing or does not read, or a VID that another row holds too. Empty
+  // when it can, and for a row without a VID (it holds no VLAN).
+  wxString RowProblem(int row) const;
+  // Colours every VLAN row: red when it has a problem, white otherwise (a
+  // loaded file can bring such rows).
+  void MarkUnwritableRows();
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;

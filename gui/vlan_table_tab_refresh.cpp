@@ -6,12 +6,12 @@
 #include <wx/progdlg.h>
 
 #include <algorithm>
-#include <chrono>
 #include <vector>
 
 #include "device/switchlib/commands.h"
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
+#include "gui/store_settings.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
 #include "gui/vlan_table_tab.h"
@@ -26,11 +26,6 @@ namespace {
 constexpr int kRefreshRuns = 3;
 // Pending events are handled after every this many groups.
 constexpr int kYieldEvery = 50;
-// The progress bar moves at most this often, and waits at least this many
-// times as long as its last move took.
-constexpr std::chrono::milliseconds kMinProgressInterval{100};
-constexpr int kProgressCostShare = 50;
-using Clock = std::chrono::steady_clock;
 
 struct FlagCell {
   int col;
@@ -109,8 +104,7 @@ bool VlanTab::RefreshVlanGrid() {
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
                                      wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
-    auto moved = Clock::now();
-    Clock::duration interval = kMinProgressInterval;
+    tablegrid::ProgressPacer pacer(progress);
     for (int group = 0; group < kVlanGroups; ++group) {
       VlanEntry entries[4];
       if (vlan_tab_entry_read(static_cast<uint16_t>(group), entries) != 1) {
@@ -121,14 +115,8 @@ bool VlanTab::RefreshVlanGrid() {
         if (EntryIsShown(entry)) shown.push_back(entry);
       }
       // Moving the bar costs a round through the toolkit's event loop, which
-      // can take longer than a group's read: it moves only as often as keeps
-      // that cost to a small share of the refresh.
-      const auto now = Clock::now();
-      if (now - moved >= interval) {
-        progress.Update(group);
-        moved = Clock::now();
-        interval = std::max<Clock::duration>(kMinProgressInterval, (moved - now) * kProgressCostShare);
-      }
+      // can take longer than a group's read.
+      pacer.Update(group);
       if (group % kYieldEvery != 0) continue;
       // The program's queued events (a lost link, a reconnect) are handled;
       // the window system's are handled when the bar moves.
@@ -170,6 +158,14 @@ bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
   bool complete = true;
   std::vector<VlanEntry> valid;
   for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    // A row that cannot be written would be dropped, or a duplicate VID
+    // would keep only one of its rows: the store is refused.
+    const wxString problem = RowProblem(row);
+    if (!problem.empty()) {
+      if (complete) RefuseStore(wxString::Format(kUnwritableRowMessage, row + 1, problem));
+      complete = false;
+      continue;
+    }
     VlanEntry entry;
     if (RowToEntry(vlanGrid, row, &entry) && entry.valid == 1) valid.push_back(entry);
   }
@@ -186,6 +182,10 @@ bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
     if (!port || !ParsePvid(portGrid->GetCellValue(row, kPortColPvid), &pvid)) {
       // The cell says "error" when the box's PVID could not be read back.
       dbg_printf("%s: invalid VID for port %s!\n", where, portGrid->GetRowLabelValue(row).utf8_str().data());
+      if (complete) {
+        RefuseStore(wxString::Format(kUnknownPvidMessage, portGrid->GetRowLabelValue(row),
+                                     portGrid->GetCellValue(row, kPortColPvid)));
+      }
       complete = false;
       continue;
     }

@@ -99,10 +99,11 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       if (!IsTextField(f, xmlconfig::kMacAddress)) {
         xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
       } else if (text) {
-        // As the tab takes a typed address; an empty cell stays empty.
-        wxString mac = FromFileText(*text);
-        if (!mac.empty()) normalizeMacText(mac);
-        staticMac.grid->SetCellValue(int(row), col, mac);
+        // As the tab shows a typed address; an empty cell stays empty, and
+        // text that is no address stays as the file has it, its row marked.
+        const wxString mac = FromFileText(*text);
+        wxString shown;
+        staticMac.grid->SetCellValue(int(row), col, !mac.empty() && ReadMacText(mac, &shown) ? shown : mac);
       }
     }
   }
@@ -129,6 +130,9 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       }
     }
   }
+  // Rows the tabs cannot write show red until they are put right.
+  staticMac.MarkUnwritableRows();
+  vlan.MarkUnwritableRows();
 }
 
 }  // namespace qelgui

@@ -73,6 +73,12 @@ TEST(StaticMacText, NormalizeMacText) {
     wxString wide = c.in;
     normalizeMacText(wide);
     EXPECT_EQ(wide, c.out);
+    // The check the tab makes before it takes a text: the same rule, the
+    // text left as it was when it does not read.
+    wxString shown = "before";
+    const bool reads = *c.out != '\0';
+    EXPECT_EQ(ReadMacText(c.in, &shown), reads);
+    EXPECT_EQ(shown, reads ? wxString(c.out) : wxString("before"));
   }
   wxString nonAscii = wxString::FromUTF8("00:1\xC3\xA9");
   normalizeMacText(nonAscii);
@@ -409,7 +415,7 @@ TEST_F(StaticMacTabTest, TypedMacTextIsNormalisedAndWritten) {
       {"0:1:2:3:4:5", "00:01:02:03:04:05", {0, 1, 2, 3, 4, 5}},
       {"00-1b-21", "00:1B:21:00:00:00", {0, 0x1B, 0x21, 0, 0, 0}},
       {"00:11:22:33:44:55:66", "00:11:22:33:44:55", {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
-      {"00:zz", "", {}},
+      {"", "00:00:00:00:00:00", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -418,6 +424,25 @@ TEST_F(StaticMacTabTest, TypedMacTextIsNormalisedAndWritten) {
     EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), c.shown);
     EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, Entry(c.mac, false, false, true, 0, 0))}));
   }
+}
+
+TEST_F(StaticMacTabTest, AnAddressWithATypoIsRefusedAndTheEntryKeptAsItWas) {
+  const Wire entry = Entry({0x02, 0, 0, 0, 0, 0x09}, false, false, true, 0x05, 0);
+  SetEntry(9, entry);
+  ConnectAndShow();
+  ASSERT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "02:00:00:00:00:09");
+  ClearStoreControls();
+  box->ClearReceived();
+  for (const char* typo : {"00:zz", "zz", "02:00:00:00:00:0g", "0x", "02 00 00 00 00 9h"}) {
+    SCOPED_TRACE(typo);
+    Type(9, Tab::kMacColumn, typo);
+    // The old text is back, nothing went to the box, nothing counts as changed.
+    EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "02:00:00:00:00:09");
+    EXPECT_TRUE(Received(*box).empty());
+    EXPECT_FALSE(StoreControlsEnabled());
+  }
+  EXPECT_EQ(box->Switch().StaticMacEntry(9), std::vector<uint8_t>(entry.begin(), entry.end()));
+  EXPECT_EQ(grid->GetCellBackgroundColour(9, Tab::kMacColumn), wxColour(255, 255, 255));
 }
 
 TEST_F(StaticMacTabTest, ClearTableFromThePopUpMenuClearsEveryEntry) {

@@ -4,6 +4,12 @@
 // the tabs for a person to look at.
 #include <gtest/gtest.h>
 #include <wx/checkbox.h>
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
 #include <wx/grid.h>
 
 #include <algorithm>
@@ -143,6 +149,45 @@ TEST_F(VlanStoreTest, AfterAResetTheBoxHoldsWhatWasStored) {
   EXPECT_EQ(page->portBasedVlanTab->ComposeMask(), 0x8621);
 }
 
+// The reset command reads the pages again: the visible VLAN tab at once, the
+// others when they are shown.
+TEST_F(VlanStoreTest, TheResetCommandReadsTheVlanTabsAgain) {
+  MakeSettings();
+  RunCommand(ID_STORE);
+  ASSERT_TRUE(messages.empty());
+  // Changed since the store, on the box and in the tabs: gone after a reset.
+  VlanTab* tab = page->vlanTab;
+  Type(tab->vlanGrid, 2, kVlanColVid, "9");
+  Type(tab->vlanGrid, 2, kVlanColFid, "3");
+  Type(tab->portGrid, 0, kPortColPvid, "77");
+  SelectTab(page->staticMacTab);
+  ASSERT_FALSE(page->staticMacTab->needsRefresh);
+  SelectTab(tab);
+  box->ClearReceived();
+
+  RunCommand(ID_RESET);
+  EXPECT_EQ(box->ResetCount(), 1);
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(1, kVlanColVid), "   6");
+  EXPECT_EQ(tab->vlanGrid->GetCellValue(2, kVlanColVid), "");
+  EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColPvid), "291");
+  EXPECT_FALSE(tab->needsRefresh);
+  const std::vector<Message> received = TakeReceived();
+  EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1023)), received.end());
+  // The hidden tabs are marked, and read when shown.
+  EXPECT_TRUE(page->staticMacTab->needsRefresh);
+  EXPECT_TRUE(page->portBasedVlanTab->needsRefresh);
+  StaticMacFields fields;
+  fields.mac[5] = 0x42;
+  fields.valid = 1;
+  uint8_t wire[kStaticMacEntrySize];
+  smac_encode(fields, wire);
+  box->Switch().SetStaticMacEntry(1, {wire, wire + kStaticMacEntrySize});
+  SelectTab(page->staticMacTab);
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(1, StaticMacAdressTab::kMacColumn), "42:00:00:00:00:00");
+  EXPECT_FALSE(page->staticMacTab->needsRefresh);
+}
+
 // A store whose VLAN page could not read a tab whole must leave the lists in
 // the box as they are: storing what was read would drop the rest.
 class IncompleteStoreTest : public VlanStoreTest {
@@ -274,6 +319,39 @@ TEST_F(VlanPageTest, Screenshots) {
   EXPECT_FALSE(page->portBasedVlanTab->IsShown());
   EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(2, 1), "4095");
   Shoot("vlan_table");
+
+  // Rows a loaded file brought that cannot be stored, and the store's message.
+  wxGrid* vlanGrid = page->vlanTab->vlanGrid;
+  const char* rows[][2] = {{"7", "1"}, {"5000", "2"}, {"20", "200"}, {"7", "3"}};
+  for (int row = 0; row < 4; ++row) {
+    vlanGrid->SetCellValue(row + 3, kVlanColVid, rows[row][0]);
+    vlanGrid->SetCellValue(row + 3, kVlanColFid, rows[row][1]);
+  }
+  page->vlanTab->MarkUnwritableRows();
+  Shoot("vlan_table_marked");
+  SelectTab(page->staticMacTab);
+  page->staticMacTab->grid->SetCellValue(2, StaticMacAdressTab::kMacColumn, "00:zz");
+  page->staticMacTab->MarkUnwritableRows();
+  Shoot("static_mac_marked");
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  page->staticMacTab->grid->SetCellValue(2, StaticMacAdressTab::kMacColumn, "");
+  messages.clear();
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  // The message in a window laid out as a message box (the real one is modal).
+  auto* dialog = new wxDialog(frame, wxID_ANY, messages[0].caption);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticBitmap(dialog, wxID_ANY, wxArtProvider::GetBitmap(wxART_ERROR, wxART_MESSAGE_BOX)), 0,
+           wxALL, 10);
+  row->Add(new wxStaticText(dialog, wxID_ANY, messages[0].message), 0, wxALL | wxALIGN_CENTER_VERTICAL, 10);
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(row);
+  column->Add(new wxButton(dialog, wxID_OK, "OK"), 0, wxALL | wxALIGN_RIGHT, 10);
+  dialog->SetSizerAndFit(column);
+  dialog->Show();
+  SaveScreenshot(dialog, "store_refused");
+  dialog->Destroy();
 }
 
 }  // namespace

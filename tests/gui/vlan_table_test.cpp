@@ -263,12 +263,12 @@ TEST_F(VlanTableTest, PvidEditsAreWrittenRefusedOrReadBack) {
   Type(ports, 0, kPortColPvid, "0x123");  // ZOLT1: port 4
   EXPECT_EQ(box->Switch().Register(0x06, 0x54), 0x23);
   EXPECT_EQ(box->Switch().Register(0x06, 0x53) & 0x0F, 0x01);
-  EXPECT_EQ(ports->GetCellValue(0, kPortColPvid), "0x123");
+  EXPECT_EQ(ports->GetCellValue(0, kPortColPvid), "291");  // the value written, in decimal
 
   box->ClearReceived();
   for (const char* bad : {"4096", "-1", "abc", ""}) {
     Type(ports, 0, kPortColPvid, bad);
-    EXPECT_EQ(ports->GetCellValue(0, kPortColPvid), "0x123") << bad;
+    EXPECT_EQ(ports->GetCellValue(0, kPortColPvid), "291") << bad;
   }
   EXPECT_TRUE(TakeReceived().empty());
 
@@ -306,14 +306,14 @@ TEST_F(VlanTableTest, TheMenuInsertsDeletesTheClickedRowAndClearsTheTable) {
   AnswerMenu(ID_VLAN_DELETE_ROW);
   RightClick(grid, 2, kVlanColUsb);
   EXPECT_EQ(grid->GetNumberRows(), 31);
-  EXPECT_EQ(Cell(0, kVlanColVid), "4");
+  EXPECT_EQ(Cell(0, kVlanColVid), "   4");
   EXPECT_EQ(Cell(2, kVlanColVid), "");
   EXPECT_EQ(TakeReceived(), (std::vector<Message>{VlanGroupRead(1), VlanGroupWrite(1, GroupBytes({{0x0, 1, 1, 4}}))}));
 
   AnswerMenu(ID_VLAN_INSERT_ROW);
   RightClick(grid, 5, kVlanColVid);
   EXPECT_EQ(grid->GetNumberRows(), 32);
-  EXPECT_EQ(Cell(1, kVlanColVid), "4");  // a new empty row at the top
+  EXPECT_EQ(Cell(1, kVlanColVid), "   4");  // a new empty row at the top
   EXPECT_EQ(Cell(0, kVlanColVid), "");
   EXPECT_EQ(messages.size(), 1u);
 
@@ -325,10 +325,24 @@ TEST_F(VlanTableTest, TheMenuInsertsDeletesTheClickedRowAndClearsTheTable) {
 
   frame->settingsModified = false;
   frame->UpdateStoreButton();
+  // Rows 1 (VLAN 4) and 3 (VLAN 9 in group 2, beside VLAN 10 of no row) are
+  // cleared top to bottom, each by a read and a write of its group; a row
+  // whose VLAN cannot be read (row 4) is passed over.
+  EnterVlan(3, "9", "5", {kVlanColValid});
+  box->Switch().SetVlanGroup(2, GroupBytes({{}, {0x2, 1, 5, 9}, {0x1, 1, 6, 10}}));
+  Type(grid, 4, kVlanColVid, "0x2000");
+  ASSERT_EQ(RowColour(4), kRed);
+  box->ClearReceived();
   AnswerMenu(ID_VLAN_CLEAR_TABLE);
   RightClick(grid, 3, kVlanColVid);
+  EXPECT_EQ(TakeReceived(), (std::vector<Message>{VlanGroupRead(1), VlanGroupWrite(1, std::vector<uint8_t>(7, 0)),
+                                                  VlanGroupRead(2),
+                                                  VlanGroupWrite(2, GroupBytes({{}, {}, {0x1, 1, 6, 10}}))}));
   EXPECT_EQ(grid->GetNumberRows(), 32);
-  for (int row = 0; row < 32; ++row) EXPECT_EQ(Cell(row, kVlanColVid), "") << row;
+  for (int row = 0; row < 32; ++row) {
+    EXPECT_EQ(Cell(row, kVlanColVid), "") << row;
+    EXPECT_EQ(RowColour(row), kWhite) << row;
+  }
   EXPECT_EQ(Group(1), std::vector<uint8_t>(7, 0));
   EXPECT_TRUE(ToolEnabled(ID_STORE));
 
@@ -437,6 +451,81 @@ TEST_F(VlanTableTest, StoredAreTheValidRowsGroupsThePortsAndThe8021QSwitch) {
   EXPECT_EQ(invalid, (std::vector<std::string>{"qelgui::VlanTab::StoreAllRegisters: invalid VID for port ZOLT1!\n",
                                                "qelgui::VlanTab::StoreAllRegisters: invalid VID for port ZOLT2!\n",
                                                "qelgui::VlanTab::StoreAllRegisters: invalid VID for port 100BTX!\n"}));
+}
+
+TEST_F(VlanTableTest, AnAcceptedCellShowsTheValueWrittenInDecimal) {
+  ConnectAndShow();
+  struct Case {
+    const char* vid;
+    const char* fid;
+    uint16_t written;  // the VLAN written
+    const char* shownVid;
+    const char* shownFid;
+  };
+  const Case cases[] = {
+      {"010", "0x1F", 8, "   8", " 31"},  // octal and hexadecimal, as the tab always read them
+      {" 12 ", "007", 12, "  12", "  7"},
+      {"0x100", "127", 256, " 256", "127"},
+  };
+  for (int row = 0; row < 3; ++row) {
+    const Case& c = cases[row];
+    SCOPED_TRACE(c.vid);
+    EnterVlan(row, c.vid, c.fid, {kVlanColValid});
+    EXPECT_EQ(Cell(row, kVlanColVid), c.shownVid);
+    EXPECT_EQ(Cell(row, kVlanColFid), c.shownFid);
+    VlanEntry read[4];
+    ASSERT_EQ(vlan_tab_entry_read(static_cast<uint16_t>(c.written >> 2), read), 1);
+    EXPECT_EQ(read[c.written & 3].valid, 1);
+    EXPECT_EQ(Cell(row, kVlanColFid), wxString::Format("%3d", read[c.written & 3].fid));
+  }
+  // A row that cannot be written keeps what was typed, to be put right.
+  Type(grid, 5, kVlanColVid, "010");
+  EXPECT_EQ(Cell(5, kVlanColVid), "010");
+  EXPECT_EQ(RowColour(5), kRed);
+  Type(grid, 5, kVlanColFid, "2");  // now it can: VLAN 8 is row 0's
+  EXPECT_EQ(messages.size(), 1u);
+  Type(grid, 5, kVlanColVid, "011");
+  Type(grid, 5, kVlanColFid, "02");
+  EXPECT_EQ(Cell(5, kVlanColVid), "   9");
+  EXPECT_EQ(Cell(5, kVlanColFid), "  2");
+  EXPECT_EQ(RowColour(5), kWhite);
+  // PVID: "010" is port 4's PVID 8.
+  Type(tab->portGrid, 0, kPortColPvid, "010");
+  EXPECT_EQ(box->Switch().Register(0x06, 0x54), 0x08);
+  EXPECT_EQ(tab->portGrid->GetCellValue(0, kPortColPvid), "8");
+}
+
+TEST_F(VlanTableTest, DeletingOrClearingAVidThatAnotherRowHoldsLeavesTheBoxAlone) {
+  ConnectAndShow();
+  EnterVlan(0, "7", "1", {kVlanColValid, kVlanColUsb});
+  const std::vector<uint8_t> group1 = Group(1);
+  ASSERT_NE(group1, std::vector<uint8_t>(7, 0));
+  auto secondRow = [&] {  // as a loaded file may bring it
+    grid->SetCellValue(2, kVlanColVid, "7");
+    grid->SetCellValue(2, kVlanColFid, "2");
+  };
+  secondRow();
+  box->ClearReceived();
+
+  Type(grid, 2, kVlanColVid, "");  // VID emptied
+  EXPECT_EQ(Cell(2, kVlanColFid), "");
+  secondRow();
+  Type(grid, 2, kVlanColVid, "8");  // VID changed; VLAN 8 is written
+  EXPECT_EQ(TakeReceived(), (std::vector<Message>{VlanGroupRead(2), VlanGroupWrite(2, GroupBytes({{0x0, 0, 2, 8}}))}));
+  secondRow();
+  Type(grid, 2, kVlanColFid, "abc");  // FID no longer reads
+  EXPECT_EQ(RowColour(2), kRed);
+  secondRow();
+  AnswerMenu(ID_VLAN_DELETE_ROW);  // row deleted
+  RightClick(grid, 2, kVlanColVid);
+  EXPECT_EQ(Cell(2, kVlanColVid), "");
+  EXPECT_TRUE(TakeReceived().empty());
+  EXPECT_EQ(Group(1), group1);
+
+  // The last row holding it clears it.
+  AnswerMenu(ID_VLAN_DELETE_ROW);
+  RightClick(grid, 0, kVlanColVid);
+  EXPECT_EQ(TakeReceived(), (std::vector<Message>{VlanGroupRead(1), VlanGroupWrite(1, std::vector<uint8_t>(7, 0))}));
 }
 
 TEST_F(VlanTableTest, ARefreshAskedForWhileOneRunsRunsAfterItNotInsideIt) {

@@ -10,13 +10,16 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "device/switchlib/port_vlan.h"
+#include "device/switchlib/tables.h"
 #include "gui/can_settings_panel.h"
 #include "gui/port_based_vlan_tab.h"
 #include "gui/reg_controls.h"
@@ -255,13 +258,14 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
   struct Case {
     const char* text;
     const char* shown;
+    bool marked;
   };
   const Case cases[] = {
-      {"aa-bb-cc-dd-ee-ff", "AA:BB:CC:DD:EE:FF"},
-      {"1:2:3", "01:02:03:00:00:00"},
-      {"garbage", ""},  // no address: the tab's own rule empties it
-      {"", ""},
-      {"  02:00:00:00:00:0a  ", "02:00:00:00:00:0A"},
+      {"aa-bb-cc-dd-ee-ff", "AA:BB:CC:DD:EE:FF", false},
+      {"1:2:3", "01:02:03:00:00:00", false},
+      {"garbage", "garbage", true},  // no address: kept as the file has it, the row marked
+      {"", "", false},
+      {"  02:00:00:00:00:0a  ", "02:00:00:00:00:0A", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -269,10 +273,110 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
                              "</MAC_Address></T1><T2><Valid>true</Valid></T2></Static_Mac>");
     Load("mac.xml", kVlanOnly);
     EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kMacColumn), c.shown);
+    EXPECT_EQ(staticMac->grid->GetCellBackgroundColour(0, StaticMacAdressTab::kMacColumn),
+              c.marked ? wxColour(255, 0, 0) : wxColour(255, 255, 255));
     EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacAdressTab::kStOverrideColumn), "1");
     // A row the file lacks stays.
     EXPECT_EQ(staticMac->grid->GetCellValue(3, StaticMacAdressTab::kMacColumn), "11:22:33:44:55:66");
   }
+}
+
+// Rows a store cannot write, as files bring them: each is marked when loaded,
+// and a store is refused with a message naming the first one, writing
+// nothing, until the user has put every one right.
+TEST_F(XmlConfigVlanTest, RowsThatCannotBeStoredAreMarkedAndRefuseTheStoreOneByOne) {
+  // Static MAC entry 2 is valid: stored with an address that does not read it
+  // would become a valid entry for 00:00:00:00:00:00.
+  StaticMacFields fields;
+  fields.mac[0] = 0x02;
+  fields.mac[5] = 0x02;
+  fields.valid = 1;
+  fields.ports = 0x1;
+  uint8_t wire[kStaticMacEntrySize];
+  smac_encode(fields, wire);
+  ConnectWithVlanHandling();
+  box->Switch().SetStaticMacEntry(2, {wire, wire + kStaticMacEntrySize});
+  auto vlanRow = [](int index, const char* vid, const char* fid) {
+    const std::string name = "V" + std::to_string(index);
+    return "<" + name + "><Valid>true</Valid><VID>" + vid + "</VID><FID>" + fid + "</FID><USB>true</USB></" +
+           name + ">";
+  };
+  WriteVlan("bad.xml", "<Static_Mac><T3><MAC_Address>00:zz</MAC_Address></T3></Static_Mac>"
+                       "<Vlan_Tabelle1><ZOLT1><PVID>5000</PVID></ZOLT1></Vlan_Tabelle1><Vlan_Tabelle2>" +
+                           vlanRow(0, "7", "1") + vlanRow(1, "5000", "1") + vlanRow(2, "-3", "1") +
+                           vlanRow(3, "20", "200") + vlanRow(4, "7", "2") + vlanRow(5, "", "3") +
+                           "</Vlan_Tabelle2>");
+  Load("bad.xml", kVlanOnly);
+
+  const wxColour red(255, 0, 0), white(255, 255, 255);
+  wxGrid* macGrid = staticMac->grid;
+  wxGrid* vlanGrid = vlanTab->vlanGrid;
+  EXPECT_EQ(macGrid->GetCellValue(2, StaticMacAdressTab::kMacColumn), "00:zz");
+  EXPECT_EQ(macGrid->GetCellValue(2, StaticMacAdressTab::kValidColumn), "1");
+  for (int row = 0; row < 32; ++row) {
+    EXPECT_EQ(macGrid->GetCellBackgroundColour(row, StaticMacAdressTab::kMacColumn), row == 2 ? red : white) << row;
+    // Rows 0 to 4 hold a VID that is a duplicate, out of range or with a FID
+    // out of range; row 5 holds no VLAN.
+    EXPECT_EQ(vlanGrid->GetCellBackgroundColour(row, kVlanColVid), row < 5 ? red : white) << row;
+  }
+  EXPECT_EQ(vlanGrid->GetCellValue(1, kVlanColVid), "5000");
+
+  const std::vector<uint8_t> before = box->E2p();
+  struct Step {
+    std::function<void()> putRight;  // what the user does before the store
+    const char* message;             // the store's message; none: stored
+  };
+  const Step steps[] = {
+      {[] {}, "Static MAC Address Table, row 3: the MAC address \"00:zz\" cannot be read. Nothing was stored."},
+      {[&] { Type(macGrid, 2, StaticMacAdressTab::kMacColumn, "02:00:00:00:00:22"); },
+       "VLAN Table, row 1: row 5 holds the VID 7 as well. Nothing was stored."},
+      {[&] { Type(vlanGrid, 4, kVlanColVid, ""); },
+       "VLAN Table, row 2: the VID \"5000\" is not a number from 0 to 4095. Nothing was stored."},
+      {[&] { Type(vlanGrid, 1, kVlanColVid, ""); },
+       "VLAN Table, row 3: the VID \"-3\" is not a number from 0 to 4095. Nothing was stored."},
+      {[&] { Type(vlanGrid, 2, kVlanColVid, ""); },
+       "VLAN Table, row 4: the FID \"200\" is not a number from 0 to 127. Nothing was stored."},
+      {[&] { Type(vlanGrid, 3, kVlanColFid, "20"); },
+       "VLAN Table, port ZOLT1: the PVID \"5000\" is not a number from 0 to 4095. Nothing was stored."},
+      {[&] { Type(vlanTab->portGrid, 0, kPortColPvid, "12"); }, nullptr},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.message ? step.message : "stored");
+    step.putRight();
+    messages.clear();
+    RunCommand(ID_STORE);
+    if (!step.message) break;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, step.message);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(box->E2p(), before);  // the E2P keeps its old lists
+    EXPECT_TRUE(frame->storeLabel->IsEnabled());
+  }
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(macGrid->GetCellBackgroundColour(2, StaticMacAdressTab::kMacColumn), white);
+  EXPECT_EQ(vlanGrid->GetCellBackgroundColour(3, kVlanColVid), white);
+
+  // Stored: entry 2 with the address typed, VLANs 7 and 20, port 4's PVID 12.
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
+  auto holds = [&](const std::vector<uint8_t>& record) {
+    return std::find(records.begin(), records.end(), record) != records.end();
+  };
+  fields.mac[0] = 0x22;
+  smac_encode(fields, wire);
+  std::vector<uint8_t> macRecord = {0x6D, 0x00, 0x02, 0x00};
+  macRecord.insert(macRecord.end(), wire, wire + kStaticMacEntrySize);
+  macRecord.push_back(0x00);
+  EXPECT_TRUE(holds(macRecord));
+  for (const auto& [group, entry] : {std::pair<uint8_t, VlanEntry>{1, {0x1, 1, 1, 7}}, {5, {0x1, 1, 20, 20}}}) {
+    std::vector<VlanEntry> slots(4);
+    slots[entry.vid & 3] = entry;
+    std::vector<uint8_t> record = {0x6D, 0x01, group, 0x00};
+    const std::vector<uint8_t> bytes = GroupBytes(slots);
+    record.insert(record.end(), bytes.begin(), bytes.end());
+    record.insert(record.end(), {0x00, 0x00});
+    EXPECT_TRUE(holds(record)) << int(group);
+  }
+  EXPECT_TRUE(holds({0x35, 0x06, 0x54, 0x0C, 0x00}));
 }
 
 class XmlConfigLifeCycleTest : public XmlConfigVlanTest {};
