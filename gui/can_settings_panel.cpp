@@ -346,7 +346,7 @@ bool CanSettingsPanel::StoreAllRegisters(std::vector<RegisterRecord>&, std::vect
   return true;
 }
 
-void CanSettingsPanel::OnApply(wxCommandEvent&) {
+void CanSettingsPanel::ReadShownValues() {
   const uint32_t filter1 = ReadField(filter1Text, 16);
   const uint32_t filter2 = ReadField(filter2Text, 16);
   const uint32_t mask = ReadField(maskText, 16);
@@ -358,7 +358,10 @@ void CanSettingsPanel::OnApply(wxCommandEvent&) {
                          : extendedIdRadio->GetValue() ? kRxExtendedIds
                                                        : kRxAnyMessage;
   filterBlock = BuildCanFilterBlock(specificIds != 0, idType, mask, filter1, filter2);
+}
 
+void CanSettingsPanel::OnApply(wxCommandEvent&) {
+  ReadShownValues();
   // Every request is sent whatever the earlier ones returned.
   can_bit_timing_set(bitTiming);
   can_filter_set(filterBlock);

@@ -65,6 +65,9 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   // connect, a reset, another load of the page).
   void HoldLoadedSettings() { holdsLoadedSettings = true; }
   bool HoldsLoadedSettings() const { return holdsLoadedSettings; }
+  // Takes the shown text fields (filters, mask, times) into the page's
+  // values without sending anything; "Apply Settings" does this first.
+  void ReadShownValues();
   // Contributes nothing: the settings go to their own E2P area.
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;

@@ -153,6 +153,10 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     if (outcome == Outcome::Stored && pageBook->GetCurrentPage() == canPage) {
       wxCommandEvent apply(wxEVT_BUTTON, ID_CAN_APPLY);
       canPage->OnApply(apply);
+    } else if (outcome == Outcome::Stored && canPage->HoldsLoadedSettings()) {
+      // Settings loaded from a file are stored as the page shows them, text
+      // fields too; they still reach the running box only when applied.
+      canPage->ReadShownValues();
     }
     progress.StepEnds();
 

@@ -610,6 +610,34 @@ TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
   EXPECT_FALSE(page->modified);
 }
 
+// Loaded and stored from another page: the area gets every loaded value, the
+// text fields' too, and the running box gets none of them until they are sent.
+TEST_F(CanSettingsLoadTest, AStoreFromAnotherPageStoresTheLoadedSettingsWhole) {
+  Connect();
+  const emu::CanSettings powerOn = box->Can();
+  TurnToPage(kPortConfigPage);
+  LoadFile(kLoadedLifeCycle);
+  FillArea(0xA5);
+  box->ClearReceived();
+
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
+  const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  const Bytes lifeCycle = {0x01, 0xD2, 0x04, 0x00, 0x00, 0x01, 0x4D, 0x00,
+                           0x00, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x60};
+  EXPECT_EQ(Area(), WithCheck(Concat({timing, section, section, Bytes(8, 0), lifeCycle})));
+  for (const Message& m : WithoutVlanReads(Received(*box))) {
+    EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
+  }
+  EXPECT_EQ(box->Can().sleepTimeMs, powerOn.sleepTimeMs);
+
+  box->ClearReceived();
+  TurnToPage(kCanPage);
+  EXPECT_TRUE(Received(*box).empty()) << "stored is not sent: the page still holds them";
+  ExpectLoadedShown();
+}
+
 // Loaded while the page is shown, then read again on purpose: a reset reads
 // the box over them, as it reads every page.
 TEST_F(CanSettingsLoadTest, AResetReadsTheBoxOverLoadedSettings) {
