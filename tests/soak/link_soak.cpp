@@ -97,11 +97,16 @@ struct Soak {
     f.length = random() % 4;
     f.delayMs = static_cast<int>((1.0 + 2.0 * std::uniform_real_distribution<double>(0, 1)(random)) *
                                  options.secondMs * timeoutSeconds);
-    // Another command of the same answer type: an answer that routes elsewhere or does not fit.
-    static const uint8_t fixed[] = {0x01, 0x02, 0x05, 0x06, 0x04};
+    // Another command of the same answer type: an answer that routes
+    // elsewhere or does not fit. Only towards answers that carry something to
+    // tell them apart by (the MDIO read's and the ping's echoes, the table
+    // command): an SMI or MDIO write's answer, or an SMI read's, holds
+    // nothing that names its request, so one mislabelled as such would be
+    // taken, and the link cannot know.
+    static const uint8_t fixed[] = {0x02, 0x04};
     static const uint8_t tables[] = {0x01, 0x02, 0x04, 0x05};
     do {
-      f.value = type == 0xF2 ? tables[random() % 4] : fixed[random() % 5];
+      f.value = type == 0xF2 ? tables[random() % 4] : fixed[random() % 2];
     } while (f.value == command);
     box->AddFault(f);
     ++counts.boxFaults[k];
