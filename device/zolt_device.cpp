@@ -93,6 +93,7 @@ int ZOLTDevice::ConnectLocked(const std::string& serialNumber) {
   }
   StopReceiver();
   Close();
+  req_link_reset();  // nothing of the last link can still answer
   if (Open(serialNumber) == 0 && SetBaudRate(kLinkBaud) == 0 && SetFlowControl(platform::kFtFlowNone, 0, 0) == 0 &&
       StartReceiver() == kLinkOk && ReadVersions()) {
     if (GetFirmwareVersion().InAcceptedRange()) {

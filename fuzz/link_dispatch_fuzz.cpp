@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       // Stored: whole, and only when it fits the request.
       if (ctx.answerLength != message.size() || ctx.answerLength > kMaxMessage) std::abort();
       if (std::memcmp(ctx.answer, message.data(), message.size()) != 0) std::abort();
-      if (!answer_fits(ctx.request, ctx.payloadLength, ctx.answer, ctx.answerLength)) std::abort();
+      if (!answer_fits(ctx.request, ctx.payloadLength, ctx.answerTakes, ctx.answer, ctx.answerLength)) std::abort();
     }
     ctx.waiting = false;
     ctx.arrived = false;

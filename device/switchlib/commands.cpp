@@ -24,6 +24,7 @@ template <typename Take>
 int Run(ReqId id, const uint8_t* data, uint32_t length, size_t minAnswer, Take take) {
   RequestContext& ctx = request_context(id);
   std::lock_guard<std::mutex> transaction(ctx.transaction);
+  ctx.answerTakes = minAnswer;  // a shorter answer does not complete the request
   if (req_transact_with(ctx, data, length) != kReqOk || ctx.answerLength < minAnswer) return kReqTimeout;
   take(ctx.answer, ctx.answerLength);
   return kReqOk;
@@ -116,6 +117,7 @@ int eth_power_set(uint8_t off) {
   std::lock_guard<std::mutex> transaction(ctx.transaction);
   ctx.request[1] = off == 0 ? 0x10 : 0x1F;
   ctx.payloadLength = 0;
+  ctx.answerTakes = 2;
   return req_transact(ctx);
 }
 

@@ -13,6 +13,7 @@ namespace {
 std::atomic<int64_t> secondMs{1000};
 
 std::atomic<uint32_t> lastBarrier{0};  // token of the last barrier ping
+std::atomic<uint32_t> linkNumber{0};   // counts connects (req_link_reset)
 std::atomic<uint64_t> unfitAnswers{0}, unwantedAnswers{0}, barriersSent{0}, barriersFailed{0};
 
 // A barrier ping: F0 04 with the token in the first 32-bit word and the mark
@@ -58,7 +59,7 @@ size_t IndexOf(const RequestContext& ctx) { return static_cast<size_t>(&ctx - &r
 // After a time-out: a ping with a token of its own, waited for on this
 // context's answer lock. While it is out no request waits on the context, so
 // every answer that comes before its echo is dropped.
-bool PassBarrier(RequestContext& ctx) {
+bool PassBarrier(RequestContext& ctx, std::chrono::steady_clock::time_point deadline) {
   uint32_t token = ++lastBarrier;
   if (token == 0) token = ++lastBarrier;  // 0 means no barrier
   uint8_t ping[kPingLength] = {0xF0,
@@ -76,7 +77,6 @@ bool PassBarrier(RequestContext& ctx) {
   ctx.barrierToken = token;
   ctx.barrierPassed = false;
   hdlc_tx_frame(ping, sizeof ping);
-  const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
   const bool passed = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.barrierPassed; });
   ctx.barrierToken = 0;
   if (!passed) ++barriersFailed;
@@ -85,21 +85,28 @@ bool PassBarrier(RequestContext& ctx) {
 
 }  // namespace
 
+void req_link_reset() { ++linkNumber; }
+
 int req_transact(RequestContext& ctx) {
-  if (ctx.resync) {
-    if (!PassBarrier(ctx)) return kReqTimeout;
-    ctx.resync = false;
+  // One deadline for the barrier and the request together.
+  const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
+  const uint32_t link = linkNumber.load();
+  if (ctx.resync && ctx.resyncLink == link) {
+    if (!PassBarrier(ctx, deadline)) return kReqTimeout;
   }
+  ctx.resync = false;
   std::unique_lock<std::mutex> lock(ctx.answerLock);
   ctx.arrived = false;
   ctx.answerLength = 0;
   ctx.waiting = true;
   const uint32_t payload = std::min<uint32_t>(ctx.payloadLength, kMaxData);
   hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
-  const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
   const bool arrived = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
   ctx.waiting = false;  // from here on the answer stays as it is while the caller reads it
-  if (!arrived) ctx.resync = true;
+  if (!arrived) {
+    ctx.resync = true;
+    ctx.resyncLink = link;  // its answer can come only on the link it was sent on
+  }
   return arrived ? kReqOk : kReqTimeout;
 }
 
@@ -120,7 +127,8 @@ void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
     }
     // The request stays as it is while it waits; the requester wrote it
     // before it took this lock to set waiting.
-    if (!answer_fits(ctx.request, std::min<uint32_t>(ctx.payloadLength, kMaxData), message, length)) {
+    if (!answer_fits(ctx.request, std::min<uint32_t>(ctx.payloadLength, kMaxData), ctx.answerTakes, message,
+                     length)) {
       ++unfitAnswers;
       return;
     }
@@ -173,6 +181,7 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
   std::lock_guard<std::mutex> transaction(ctx.transaction);
   ctx.request[1] = command;
   ctx.timeoutSeconds = std::max(timeoutSeconds, 1);
+  ctx.answerTakes = 2u + receiveLength;
   uint8_t data[kMaxData];
   PutLe16(data, sendLength);
   PutLe16(data + 2, receiveLength);
@@ -182,8 +191,8 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
     std::fflush(stdout);
     return 0;
   }
-  // Only an answer of exactly the asked length is taken (req_complete).
-  if (ctx.answerLength != 2u + receiveLength) return 0;
+  // Only an answer that holds the asked length is taken (req_complete).
+  if (ctx.answerLength < 2u + receiveLength) return 0;
   if (receiveLength > 0) std::memcpy(receiveData, ctx.answer + 2, receiveLength);
   return 1;
 }
@@ -195,10 +204,11 @@ int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length) {
   uint8_t data[3];
   PutLe16(data, address);
   data[2] = static_cast<uint8_t>(*length);
+  ctx.answerTakes = 5;  // the count; req_complete also wants the bytes to copy
   if (req_transact_with(ctx, data, sizeof data) != kReqOk) return kReqTimeout;
   if (ctx.answerLength < 5) return kReqTimeout;  // no count: not an answer we can use
-  // The answer holds exactly the count it reports (req_complete); copy no
-  // more than was wanted.
+  // The answer holds the bytes it reports, as far as they were wanted
+  // (req_complete); copy no more than was wanted.
   const size_t reported = ctx.answer[4];
   const size_t held = ctx.answerLength - 5;
   const size_t copied = std::min({reported, static_cast<size_t>(*length), held});
@@ -217,6 +227,7 @@ int WriteOnce(uint16_t address, const uint8_t* source, uint16_t* length) {
   PutLe16(data, address);
   data[2] = static_cast<uint8_t>(*length);
   std::memcpy(data + 3, source, *length);
+  ctx.answerTakes = 5;  // the count written
   if (req_transact_with(ctx, data, 3u + *length) != kReqOk) return kReqTimeout;
   if (ctx.answerLength < 5) return kReqTimeout;
   *length = ctx.answer[4];

@@ -20,13 +20,19 @@ struct RequestContext {
   RequestContext(uint8_t type, uint8_t command, int timeoutSeconds);
 
   std::mutex transaction;  // held by the requesting thread for one whole request
-  std::mutex answerLock;   // guards arrived, waiting, answer, answerLength and the barrier fields
+  std::mutex answerLock;   // guards arrived, waiting, answer, answerLength and the barrier token fields
   std::condition_variable answerSignal;
   bool arrived = false;
   bool waiting = false;  // a request waits for its answer: only then is an answer stored
   // Set (under the transaction lock) when a request timed out: its answer may
   // still come, so the next request first passes a barrier (see req_transact).
+  // It holds only on the link it was set on (resyncLink, see req_link_reset).
   bool resync = false;
+  uint32_t resyncLink = 0;
+  // Set by the caller with the request (under the transaction lock): the
+  // answer bytes, type and command included, that it reads. A shorter answer
+  // does not complete the request.
+  size_t answerTakes = 2;
   uint32_t barrierToken = 0;  // the barrier ping being waited for, 0 for none
   bool barrierPassed = false;
   int timeoutSeconds;
@@ -49,13 +55,14 @@ enum class ReqId {
 };
 RequestContext& request_context(ReqId id);
 
-// Caller holds ctx.transaction and has filled request and payloadLength.
-// Returns kReqOk when an answer that fits the request arrived, kReqTimeout
-// otherwise. After a time-out the next request on the context first sends a
-// barrier ping and waits for its echo: the box answers in order, so every
-// answer of earlier requests has arrived (and been dropped) by then. A barrier
-// not echoed within the context's time-out fails that request (kReqTimeout,
-// nothing sent) and is tried again by the next one.
+// Caller holds ctx.transaction and has filled request, payloadLength and
+// answerTakes. Returns kReqOk when an answer that fits the request arrived,
+// kReqTimeout otherwise. After a time-out the next request on the context
+// first sends a barrier ping and waits for its echo: the box answers in order,
+// so every answer of earlier requests has arrived (and been dropped) by then.
+// The barrier and the request share the request's one deadline, so a call
+// never blocks longer than its time-out; a barrier not echoed by then fails
+// that request (kReqTimeout, nothing sent) and is tried again by the next one.
 int req_transact(RequestContext& ctx);
 // Caller holds ctx.transaction: copies length data bytes (at most kMaxData)
 // into the request, sets the payload length and runs req_transact.
@@ -67,6 +74,11 @@ void req_complete(RequestContext& ctx, const uint8_t* message, size_t length);
 // Receive thread, for an F1 04 answer: true when it is the echo of a barrier
 // ping (then it is consumed), false for an answer of ping_turnaround.
 bool req_barrier_answer(const uint8_t* message, size_t length);
+
+// A new link to a box (a connect): no answer of a request sent before can
+// still come, so no context waits for a barrier any more. A box that never
+// echoed a barrier is thus not locked out of a context for good.
+void req_link_reset();
 
 // What the link dropped or did to recover, since the process started.
 struct ReqStats {
@@ -82,7 +94,7 @@ void req_set_second_for_testing(std::chrono::milliseconds second);
 std::chrono::milliseconds req_second();
 
 // Generic table request (type F2, answered by F3 with the same command and
-// exactly receiveLength data bytes). Returns 1 on success, 0 on failure (a
+// at least receiveLength data bytes). Returns 1 on success, 0 on failure (a
 // length above 56 or no fitting answer).
 int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t sendLength,
              void* receiveData, uint16_t receiveLength);

@@ -152,6 +152,7 @@ TEST_F(E2pCommandsTest, Clear) {
   EXPECT_EQ(E2p()[0x301], 0xFF);
   EXPECT_EQ(E2p()[0x302], 3);
   AddFault(Kind::Drop, 0xF2, 0x07);
+  ShortSecond shortSecond;  // the clear times out
   const Printed p = Line("eep c 0x300");
   EXPECT_EQ(p.result, 1);
   EXPECT_EQ(p.out, "eep c from 0x300 1 bytes\n** send_req failed\n");
@@ -174,6 +175,7 @@ TEST_F(E2pCommandsTest, Cfg) {
   const std::string switchPart = q.out.substr(0, q.out.find("E2P Config PHY1"));
   EXPECT_EQ(std::count(switchPart.begin(), switchPart.end(), '\n'), 2) << switchPart;
   AddFault(Kind::Drop, 0xF0, 0x08, {}, 0, -1);
+  ShortSecond shortSecond;  // every write times out
   const Printed w = Line("cfg write");
   EXPECT_EQ(w.result, -1);
   EXPECT_EQ(w.err, "writing the default configuration failed\n");

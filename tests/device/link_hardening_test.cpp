@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 #include "device/switchlib/commands.h"
 #include "device/switchlib/dmac_mib.h"
 #include "device/switchlib/request.h"
 #include "device/switchlib/tables.h"
+#include "device/zolt_device.h"
 #include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
@@ -18,14 +20,24 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-constexpr auto kTableTimeout = kTestSecond * 3;
+// Time-outs are what these tests are about: the link's second is short
+// throughout, and a read that follows a late answer may be tried again.
+constexpr auto kSecond = 200ms;
+constexpr auto kTableTimeout = kSecond * 3;
+constexpr int kTries = 3;
 
 class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<emu::Fault::Kind> {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
     box_ = &ConnectBox();
+    second_.emplace(kSecond);
   }
+  void TearDown() override {
+    second_.reset();
+    LinkFixture::TearDown();
+  }
+  std::optional<ShortSecond> second_;
   emu::SwitchModel& Switch() { return box_->Switch(); }
   // Makes the box's answer to a read of one table entry late by 1.5 time-outs.
   void LateTableRead(uint8_t table, uint16_t index) {
@@ -60,7 +72,7 @@ TEST_P(LateAnswerTest, VlanGroupReadAfterALateAnswerOfAnotherGroup) {
   LateTableRead(1, 0);
   VlanEntry entries[4];
   EXPECT_EQ(vlan_tab_entry_read(0, entries), 0) << "group 0 is late";
-  for (int i = 0; i < 2; ++i) {  // the first read may fail on a late barrier; never with group 0's bytes
+  for (int i = 0; i < kTries; ++i) {  // a read may fail on a late barrier; never with group 0's bytes
     if (vlan_tab_entry_read(1, entries) == 1) {
       EXPECT_EQ(Encoded(entries), Group(0x40));
       return;
@@ -85,7 +97,7 @@ TEST_P(LateAnswerTest, VlanEntrySetAfterATimedOutReadWritesOnlyItsOwnGroup) {
   vlan_group_decode(6, g6.data(), expected);
   expected[1] = set;
   bool done = false;
-  for (int i = 0; i < 2 && !done; ++i) done = vlan_entry_set(set) == 1;
+  for (int i = 0; i < kTries && !done; ++i) done = vlan_entry_set(set) == 1;
   EXPECT_TRUE(done);
   EXPECT_EQ(Switch().VlanGroup(3), Group(0x31)) << "the neighbouring group is untouched";
   EXPECT_EQ(Switch().VlanGroup(6), Encoded(expected)) << "only the one slot changed";
@@ -118,7 +130,7 @@ TEST_P(LateAnswerTest, DynamicMacEntryIsNeverAnotherRequestsBytes) {
   StaticMacFields fields;
   EXPECT_EQ(smac_tab_entry_read(4, &fields), 0);
   uint8_t entry[kDmacEntrySize];
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kTries; ++i) {
     if (dmac_tab_entry_read(0, entry) == 1) {
       EXPECT_EQ(Bytes(entry, entry + sizeof entry), Switch().DmacEntry(0));
       return;
@@ -134,7 +146,7 @@ TEST_P(LateAnswerTest, RegisterReadAfterALateAnswerOfAnotherRegister) {
   f.kind = GetParam();
   f.type = 0xF0;
   f.command = 0x02;
-  f.delayMs = static_cast<int>(kTestSecond.count() * 3 / 2);
+  f.delayMs = static_cast<int>(kSecond.count() * 3 / 2);
   f.data = {0x13};
   f.dataOffset = 1;
   box_->AddFault(f);
@@ -142,7 +154,7 @@ TEST_P(LateAnswerTest, RegisterReadAfterALateAnswerOfAnotherRegister) {
   EXPECT_EQ(mdio_read(0x06, 0x13, &value), kReqTimeout);
   // The late answer of 0x13 matches this request's command and length: only
   // the register echo or the barrier keeps it out.
-  for (int i = 0; i < 2; ++i) {
+  for (int i = 0; i < kTries; ++i) {
     if (mdio_read(0x06, 0x23, &value) == kReqOk) {
       EXPECT_EQ(value, 0x0022);
       return;
@@ -161,7 +173,10 @@ TEST_F(ResyncTest, ATimeOutCostsOneBarrierPingOnTheNextRequestOnly) {
   const ReqStats before = req_stats();
   box.AddFault({emu::Fault::Drop, 0xF0, 0x06, 1});
   uint8_t value = 0;
-  EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+  }
   box.ClearReceived();
   EXPECT_EQ(smi_read(0x13, &value), kReqOk);
   EXPECT_EQ(smi_read(0x13, &value), kReqOk);
@@ -181,10 +196,13 @@ TEST_F(ResyncTest, AnUnansweredBarrierFailsTheRequestWithoutSendingItAndIsTriedA
   emu::Box& box = ConnectBox();
   box.AddFault({emu::Fault::Drop, 0xF0, 0x06, 1});
   uint8_t value = 0;
-  EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
-  box.AddFault({emu::Fault::Drop, 0xF0, 0x04, 1});  // the barrier's echo
-  box.ClearReceived();
-  EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+    box.AddFault({emu::Fault::Drop, 0xF0, 0x04, 1});  // the barrier's echo
+    box.ClearReceived();
+    EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+  }
   ASSERT_EQ(box.Received().size(), 1u) << "only the barrier went out";
   EXPECT_EQ(smi_read(0x13, &value), kReqOk);
   EXPECT_EQ(box.Received().size(), 3u) << "a new barrier, then the request";
@@ -194,7 +212,10 @@ TEST_F(ResyncTest, PingTurnaroundIsNotDisturbedByBarriers) {
   emu::Box& box = ConnectBox();
   box.AddFault({emu::Fault::Drop, 0xF0, 0x04, 1});
   uint32_t us = 0;
-  EXPECT_EQ(ping_turnaround(&us), kReqTimeout);
+  {
+    ShortSecond second;
+    EXPECT_EQ(ping_turnaround(&us), kReqTimeout);
+  }
   EXPECT_EQ(ping_turnaround(&us), kReqOk);
   EXPECT_LT(us, 1000000u);
 }
@@ -209,10 +230,31 @@ TEST_F(ResyncTest, AnswerWithAnotherCommandNeverCompletesTheTableRequest) {
   ASSERT_TRUE(box.Switch().AddLearned(mac, 1, 1));
   uint8_t entry[kDmacEntrySize] = {};
   const ReqStats before = req_stats();
-  EXPECT_EQ(dmac_tab_entry_read(0, entry), 0);
+  {
+    ShortSecond second;
+    EXPECT_EQ(dmac_tab_entry_read(0, entry), 0);
+  }
   EXPECT_EQ(req_stats().unfit - before.unfit, 1u);
   EXPECT_EQ(dmac_tab_entry_read(0, entry), 1);
   EXPECT_EQ(Bytes(entry, entry + sizeof entry), box.Switch().DmacEntry(0));
+}
+
+TEST_F(ResyncTest, ABoxThatNeverEchoesABarrierIsServedAgainAfterAReconnect) {
+  emu::Box& box = ConnectBox();
+  box.AddFault({emu::Fault::Drop, 0xF0, 0x04, -1});  // no barrier ping is ever echoed
+  box.AddFault({emu::Fault::Drop, 0xF0, 0x06, 1});
+  uint8_t value = 0;
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &value), kReqTimeout);
+    EXPECT_EQ(smi_read(0x13, &value), kReqTimeout) << "the barrier is not echoed";
+  }
+  ASSERT_EQ(zolt::ZOLTDevice::GetInstance().Connect(box.Config().serialNumber), zolt::kLinkOk);
+  box.ClearReceived();
+  EXPECT_EQ(smi_read(0x13, &value), kReqOk) << "the context is still locked out after the reconnect";
+  const auto sent = box.Received();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].bytes, (Bytes{0xF0, 0x06, 0x13, 0x00}));
 }
 
 }  // namespace

@@ -106,6 +106,7 @@ TEST_F(MainFrameFileTest, ResetRebootsTheBoxAndReadsThePagesAgain) {
 
 TEST_F(MainFrameFileTest, ResetWithoutABoxFailsQuietly) {
   OpenMainWindow();
+  ShortSecond second;  // the pages' reads after the reset all time out
   RunCommand(ID_RESET);
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(frame->IsEnabled());

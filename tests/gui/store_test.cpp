@@ -294,6 +294,7 @@ TEST_F(StoreTest, FailedWritesAreReportedAndTheSettingsStayUnstored) {
     SCOPED_TRACE(c.name);
     box->ClearFaults();
     box->AddFault(c.fault);
+    ShortSecond second;  // the unanswered writes time out
     messages.clear();
     MarkModified();
     Store();

@@ -1,11 +1,14 @@
 // Soak test of the link against the emulated box: several threads make
 // register and table requests while the box and the line damage, drop and
 // delay frames at random; every request that reports success is checked
-// against the box's own state. Then the converter is unplugged and plugged
-// back many times, with a connect and a request after each.
+// against the box's own state, and the VLAN table against a model of what
+// the box must hold (read-modify-writes included, so that a group written
+// over its neighbour is caught). Then a phase of late answers made on purpose
+// (late_answers.h), and the converter is unplugged and plugged back many
+// times, with a connect and a request after each.
 //
 //   zq_link_soak [--requests N] [--threads T] [--second-ms MS] [--rate R]
-//                [--replugs N] [--seed S] [--summary FILE]
+//                [--late N] [--replugs N] [--seed S] [--summary FILE]
 //
 // Prints a summary ending in "wrong values accepted: N"; exits 0 only when N
 // is 0 and every replug cycle worked without leaving a thread or handle.
@@ -32,6 +35,7 @@
 #include "device/switchlib/tables.h"
 #include "device/zolt_device.h"
 #include "emulator/emulator.h"
+#include "tests/soak/late_answers.h"
 #include "tests/soak/line_faults.h"
 
 namespace qelgui::soak {
@@ -45,6 +49,7 @@ struct Options {
   int threads = 4;
   int secondMs = 40;
   double rate = 0.01;
+  int late = 50;  // pairs of the late-answer phase
   int replugs = 100;
   uint32_t seed = 1;
   std::string summary;
@@ -58,7 +63,7 @@ const char* const kBoxFaultNames[] = {"dropped", "corrupted", "cut short", "wron
                                       "garbage", "overlong",  "delayed"};
 constexpr int kBoxFaultKinds = sizeof kBoxFaults / sizeof kBoxFaults[0];
 
-enum Op { kMdioRead, kMdioWrite, kSmiRead, kSmiWrite, kVlanRead, kVlanWrite, kDmacRead, kMibRead, kOps };
+enum Op { kMdioRead, kMdioWrite, kSmiRead, kSmiWrite, kVlanRead, kVlanWrite, kVlanSet, kDmacRead, kMibRead, kOps };
 
 struct Counts {
   std::atomic<long> requests{0}, answered{0}, failed{0}, wrong{0};
@@ -68,6 +73,7 @@ struct Counts {
 struct Soak {
   Options options;
   emu::Box* box = nullptr;
+  VlanModel model;  // each thread changes only its own groups
   Counts counts;
   std::mutex reportLock;  // guards the first wrong values' descriptions
   std::vector<std::string> wrongSamples;
@@ -91,14 +97,42 @@ struct Soak {
     f.length = random() % 4;
     f.delayMs = static_cast<int>((1.0 + 2.0 * std::uniform_real_distribution<double>(0, 1)(random)) *
                                  options.secondMs * timeoutSeconds);
-    // Another command of the same answer type: an answer that routes elsewhere or does not fit.
-    static const uint8_t fixed[] = {0x01, 0x02, 0x05, 0x06, 0x04};
+    // Another command of the same answer type: an answer that routes
+    // elsewhere or does not fit. Only towards answers that carry something to
+    // tell them apart by (the MDIO read's and the ping's echoes, the table
+    // command): an SMI or MDIO write's answer, or an SMI read's, holds
+    // nothing that names its request, so one mislabelled as such would be
+    // taken, and the link cannot know.
+    static const uint8_t fixed[] = {0x02, 0x04};
     static const uint8_t tables[] = {0x01, 0x02, 0x04, 0x05};
     do {
-      f.value = type == 0xF2 ? tables[random() % 4] : fixed[random() % 5];
+      f.value = type == 0xF2 ? tables[random() % 4] : fixed[random() % 2];
     } while (f.value == command);
     box->AddFault(f);
     ++counts.boxFaults[k];
+  }
+
+  // After a group write: the box holds what was written when it succeeded,
+  // the old or the new group when it failed; never anything else.
+  void CheckGroupWrite(emu::SwitchModel& sw, bool ok, uint16_t group, const VlanModel::Group& wanted,
+                       const char* call) {
+    if (ok) model.Set(group, wanted);
+    if (ok ? VlanModel::Held(sw, group) == wanted : model.Settle(sw, group, wanted)) return;
+    char what[96];
+    std::snprintf(what, sizeof what, "%s %u: the box holds another group", call, group);
+    Wrong(what);
+    model.Set(group, VlanModel::Held(sw, group));
+  }
+
+  // Groups the box holds otherwise than the model says (a write over a
+  // neighbour, or a write that went to the wrong group).
+  void CheckModel(const char* when) {
+    for (uint16_t g : model.Unlike(box->Switch(), 0, emu::SwitchModel::kVlanGroups)) {
+      char what[96];
+      std::snprintf(what, sizeof what, "VLAN group %u %s: not what was written", g, when);
+      Wrong(what);
+      model.Set(g, VlanModel::Held(box->Switch(), g));
+    }
   }
 
   void Run(int thread) {
@@ -161,10 +195,9 @@ struct Soak {
           VlanEntry entries[4];
           ok = vlan_tab_entry_read(group, entries) == 1;
           if (ok) {
-            uint8_t wire[kVlanGroupSize];
-            vlan_group_encode(entries, wire);
-            const std::vector<uint8_t> held = sw.VlanGroup(group);
-            if (std::vector<uint8_t>(wire, wire + sizeof wire) != held) {
+            VlanModel::Group read{};
+            vlan_group_encode(entries, read.data());
+            if (read != model.Get(group)) {
               std::snprintf(what, sizeof what, "vlan_tab_entry_read %u: not the box's group", group);
               Wrong(what);
             }
@@ -180,12 +213,23 @@ struct Soak {
             e.fid = random() & 0x7F;
           }
           ok = vlan_tab_entry_write(group, entries) == 1;
-          uint8_t wire[kVlanGroupSize];
-          vlan_group_encode(entries, wire);
-          if (ok && sw.VlanGroup(group) != std::vector<uint8_t>(wire, wire + sizeof wire)) {
-            std::snprintf(what, sizeof what, "vlan_tab_entry_write %u: the box holds another group", group);
-            Wrong(what);
-          }
+          VlanModel::Group wanted{};
+          vlan_group_encode(entries, wanted.data());
+          CheckGroupWrite(sw, ok, group, wanted, "vlan_tab_entry_write");
+          break;
+        }
+        case kVlanSet: {
+          // Read, change one VLAN, write back.
+          MaybeBoxFault(random, 0xF2, random() % 2 ? 0x04 : 0x05, 3);
+          VlanEntry set;
+          set.vid = static_cast<uint16_t>(group * 4 + random() % 4);
+          set.valid = random() & 1;
+          set.ports = random() & 0x0F;
+          set.fid = random() & 0x7F;
+          ok = vlan_entry_set(set) == 1;
+          CheckGroupWrite(sw, ok, group,
+                          VlanModel::WithEntry(group, model.Get(group), set.vid, set.valid, set.ports, set.fid),
+                          "vlan_entry_set");
           break;
         }
         case kDmacRead: {
@@ -256,12 +300,13 @@ bool ParseOptions(int argc, char** argv, Options& o) {
     else if (a == "--threads") o.threads = std::atoi(v);
     else if (a == "--second-ms") o.secondMs = std::atoi(v);
     else if (a == "--rate") o.rate = std::atof(v);
+    else if (a == "--late") o.late = std::atoi(v);
     else if (a == "--replugs") o.replugs = std::atoi(v);
     else if (a == "--seed") o.seed = static_cast<uint32_t>(std::strtoul(v, nullptr, 0));
     else if (a == "--summary") o.summary = v;
     else return false;
   }
-  return o.requests >= 0 && o.threads >= 1 && o.threads <= 16 && o.secondMs >= 1 && o.replugs >= 0;
+  return o.requests >= 0 && o.threads >= 1 && o.threads <= 16 && o.secondMs >= 1 && o.late >= 0 && o.replugs >= 0;
 }
 
 }  // namespace
@@ -270,8 +315,8 @@ int Main(int argc, char** argv) {
   Soak soak;
   if (!ParseOptions(argc, argv, soak.options)) {
     std::fprintf(stderr,
-                 "usage: zq_link_soak [--requests N] [--threads T] [--second-ms MS] [--rate R] [--replugs N] "
-                 "[--seed S] [--summary FILE]\n");
+                 "usage: zq_link_soak [--requests N] [--threads T] [--second-ms MS] [--rate R] [--late N] "
+                 "[--replugs N] [--seed S] [--summary FILE]\n");
     return 2;
   }
   const Options& o = soak.options;
@@ -310,6 +355,20 @@ int Main(int argc, char** argv) {
       box.Switch().SetCounter(port, id, 0x40000000u | (port << 16) | id);
     }
   }
+  // VLAN groups each unlike the others, so that one taken for another shows.
+  std::mt19937 random(o.seed);
+  for (uint16_t g = 0; g < emu::SwitchModel::kVlanGroups; ++g) {
+    VlanEntry entries[4];
+    for (auto& e : entries) {
+      e.valid = random() & 1;
+      e.ports = random() & 0x0F;
+      e.fid = random() & 0x7F;
+    }
+    VlanModel::Group bytes{};
+    vlan_group_encode(entries, bytes.data());
+    box.Switch().SetVlanGroup(g, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    soak.model.Set(g, VlanModel::Held(box.Switch(), g));
+  }
 
   // ---- requests under faults ----
   const ReqStats before = req_stats();
@@ -321,6 +380,17 @@ int Main(int argc, char** argv) {
   const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
   line.SetRate(0);
   box.ClearFaults();
+  // Answers still on their way land before the model is compared.
+  std::this_thread::sleep_for(std::chrono::milliseconds(o.secondMs * 3 * 3));
+  soak.CheckModel("after the random requests");
+
+  // ---- late answers on purpose ----
+  const auto lateStart = Clock::now();
+  const LatePhase late =
+      RunLateAnswers(box, soak.model, o.late, o.secondMs, random, [&soak](const std::string& w) { soak.Wrong(w); });
+  const double lateSeconds = std::chrono::duration<double>(Clock::now() - lateStart).count();
+  std::this_thread::sleep_for(std::chrono::milliseconds(o.secondMs * 3 * 3));
+  soak.CheckModel("after the late answers");
   const ReqStats after = req_stats();
 
   char line1[256];
@@ -328,7 +398,11 @@ int Main(int argc, char** argv) {
                 soak.counts.requests.load(), o.threads, soak.counts.answered.load(), soak.counts.failed.load(),
                 seconds);
   out << line1 << "box faults:";
-  for (int k = 0; k < kBoxFaultKinds; ++k) out << (k ? ", " : " ") << kBoxFaultNames[k] << " " << soak.counts.boxFaults[k];
+  for (int k = 0; k < kBoxFaultKinds; ++k) {
+    // Delayed: at random and in the late-answer phase.
+    const int n = soak.counts.boxFaults[k] + (kBoxFaults[k] == emu::Fault::Stall ? late.delayed : 0);
+    out << (k ? ", " : " ") << kBoxFaultNames[k] << " " << n;
+  }
   for (int dir = 0; dir < 2; ++dir) {
     out << (dir == 0 ? "\nline faults to the box:" : "\nline faults to the tool:");
     const std::vector<int> c = line.Counts(dir);
@@ -337,6 +411,12 @@ int Main(int argc, char** argv) {
   out << "\nlink recovery: " << after.unfit - before.unfit << " answers not fitting, "
       << after.unwanted - before.unwanted << " answers nobody waited for, " << after.barriers - before.barriers
       << " barriers (" << after.barriersFailed - before.barriersFailed << " not echoed in time)\n";
+  char line2[160];
+  std::snprintf(line2, sizeof line2,
+                "late answers: %d pairs, each a request answered after its time-out and a request waiting then; "
+                "%d of those answered, %.1f s\n",
+                late.pairs, late.answered, lateSeconds);
+  out << line2;
   for (const auto& w : soak.wrongSamples) out << "  wrong: " << w << "\n";
 
   // ---- unplug and replug ----

@@ -9,10 +9,14 @@
 
 namespace qelgui::testing {
 
+ShortSecond::ShortSecond(std::chrono::milliseconds second) { req_set_second_for_testing(second); }
+ShortSecond::~ShortSecond() { req_set_second_for_testing(kLongSecond); }
+
 void LinkFixture::SetUp() {
   zolt::ZOLTDevice::GetInstance().Disconnect();
+  req_link_reset();
   driver_ = &emu::EmulatedDriver::Install();
-  req_set_second_for_testing(kTestSecond);
+  req_set_second_for_testing(kLongSecond);
 }
 
 void LinkFixture::TearDown() {

@@ -1,6 +1,6 @@
 // A test fixture for everything that talks to the emulated box: a fresh
-// emulated driver per test, short request time-outs, the device object
-// disconnected before and after.
+// emulated driver per test, a clean link (no barrier pending from an earlier
+// test), the device object disconnected before and after.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,8 +14,20 @@
 
 namespace qelgui::testing {
 
-// One time-out "second" in tests.
-constexpr std::chrono::milliseconds kTestSecond{200};
+// The link's time-out "second" in tests. Requests that should be answered
+// run with the product's own second: the emulated box answers at once, so
+// only a hang reaches the time-out, however loaded the machine. A test of a
+// time-out shortens it with ShortSecond around the calls that must time out.
+constexpr std::chrono::milliseconds kLongSecond{1000};
+constexpr std::chrono::milliseconds kShortSecond{100};
+
+class ShortSecond {
+ public:
+  explicit ShortSecond(std::chrono::milliseconds second = kShortSecond);
+  ~ShortSecond();
+  ShortSecond(const ShortSecond&) = delete;
+  ShortSecond& operator=(const ShortSecond&) = delete;
+};
 
 class LinkFixture : public ::testing::Test {
  protected:

@@ -13,6 +13,7 @@
 #include "device/switchlib/e2p_cfg.h"
 #include "device/switchlib/request.h"
 #include "tests/device/switchlib/fake_box.h"
+#include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
 namespace {
@@ -196,7 +197,7 @@ uint16_t BitwiseFcs(const Bytes& data) {
 class LcAreaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    req_set_second_for_testing(50ms);
+    req_set_second_for_testing(kLongSecond);
     e2p_.assign(4096, 0xFF);
     box_.SetHandler([this](const Bytes& r) -> std::optional<Bytes> {
       std::lock_guard<std::mutex> lock(lock_);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "tests/device/switchlib/fake_box.h"
+#include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
 namespace {
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 
 class CommandsTest : public ::testing::Test {
  protected:
-  void SetUp() override { req_set_second_for_testing(50ms); }
+  void SetUp() override { req_set_second_for_testing(kLongSecond); }
   void TearDown() override { req_set_second_for_testing(1000ms); }
   void Answer(Bytes answer) {
     box_.SetHandler([answer](const Bytes&) { return std::optional<Bytes>(answer); });
@@ -118,6 +119,7 @@ TEST_F(CommandsTest, WakeUpLineReturnsTheAnswerByteOrMinusOne) {
   EXPECT_EQ(wup_cmd(kWupGet), 1);
   EXPECT_EQ(box_.Requests().back(), (Bytes{0x50, 0x30, 3}));
   box_.SetHandler(nullptr);
+  ShortSecond second;
   EXPECT_EQ(wup_cmd(kWupGet), -1);
 }
 
@@ -127,6 +129,7 @@ TEST_F(CommandsTest, PowerSetRefusesOtherArgumentsWithoutSending) {
 }
 
 TEST_F(CommandsTest, NoAnswerOrShortAnswerLeavesOutValuesAlone) {
+  ShortSecond second;  // every call here times out
   uint16_t mdio = 0x7777;
   uint8_t version[4] = {9, 9, 9, 9};
   uint32_t width = 5, threshold = 6;

@@ -6,6 +6,7 @@
 
 #include "device/switchlib/request.h"
 #include "tests/device/switchlib/fake_box.h"
+#include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
 namespace {
@@ -16,7 +17,7 @@ using namespace std::chrono_literals;
 class E2pCfgTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    req_set_second_for_testing(50ms);
+    req_set_second_for_testing(kLongSecond);
     e2p_.assign(4096, 0xFF);
     box_.SetHandler([this](const Bytes& r) -> std::optional<Bytes> {
       std::lock_guard<std::mutex> lock(lock_);
@@ -94,6 +95,7 @@ TEST_F(E2pCfgTest, ListWithoutHeadOrEndIsRefused) {
 }
 
 TEST_F(E2pCfgTest, FailedWriteIsReported) {
+  ShortSecond second;  // every write times out
   failWrites_ = true;
   EXPECT_EQ(e2p_cfg_write(default_switch_list(), kSwitchArea.first, kSwitchArea.last), -1);
 }
@@ -163,6 +165,7 @@ TEST_F(E2pCfgTest, CanAndLifeCycleAreaWithCheckValue) {
 }
 
 TEST_F(E2pCfgTest, FailedBlockStopsBeforeTheCheckValue) {
+  ShortSecond second;
   failWrites_ = true;
   EXPECT_EQ(e2p_lc_cfg_write({}, {}, {}), -1);
   EXPECT_EQ(box_.Requests().size(), 1u);

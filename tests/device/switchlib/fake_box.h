@@ -26,6 +26,7 @@ class FakeBox {
 
   FakeBox() {
     zolt::ZOLTDevice::GetInstance();  // its constructor sets the hooks; ours replace them
+    req_link_reset();                 // a new box: no barrier of an earlier test is pending
     instance_ = this;
     hdlc_byte_out = &FakeBox::OnByte;
     hdlc_wire_out = nullptr;  // every wire byte through OnByte

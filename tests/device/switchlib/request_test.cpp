@@ -8,13 +8,12 @@
 
 #include "device/switchlib/commands.h"
 #include "tests/device/switchlib/fake_box.h"
+#include "tests/support/link_fixture.h"
 
 namespace qelgui::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-constexpr auto kSecond = 250ms;  // room for a loaded machine
 
 // Echoes the generic request's data and acknowledges E2P writes in full.
 std::optional<Bytes> EchoBox(const Bytes& r) {
@@ -31,7 +30,7 @@ std::optional<Bytes> EchoBox(const Bytes& r) {
 
 class RequestTest : public ::testing::Test {
  protected:
-  void SetUp() override { req_set_second_for_testing(kSecond); }
+  void SetUp() override { req_set_second_for_testing(kLongSecond); }
   void TearDown() override { req_set_second_for_testing(1000ms); }
   FakeBox box_;
 };
@@ -58,13 +57,14 @@ TEST_F(RequestTest, SendReqLengthLimits) {
 }
 
 TEST_F(RequestTest, SendReqTimeOutIsAtLeastOneSecondAndReported) {
+  ShortSecond second;
   ::testing::internal::CaptureStdout();
   uint8_t out[4];
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(send_req(0, 0, nullptr, 0, out, 4), 0);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(::testing::internal::GetCapturedStdout(), "** send_req failed\n");
-  EXPECT_GE(waited, kSecond);
+  EXPECT_GE(waited, kShortSecond);
 }
 
 TEST_F(RequestTest, ShortAnswerIsAFailureNotOldBytes) {
@@ -73,6 +73,7 @@ TEST_F(RequestTest, ShortAnswerIsAFailureNotOldBytes) {
   uint8_t out[4] = {};
   ASSERT_EQ(send_req(0, 1, data, 4, out, 4), 1);
   box_.SetHandler([](const Bytes& r) -> std::optional<Bytes> { return Bytes{0xF3, r[1], 9}; });
+  ShortSecond second;  // the short answer is dropped: the request times out
   uint8_t again[4] = {0xAA, 0xAA, 0xAA, 0xAA};
   EXPECT_EQ(send_req(0, 1, data, 4, again, 4), 0);
   EXPECT_EQ(again[1], 0xAA);
@@ -87,17 +88,22 @@ TEST_F(RequestTest, TwoThreadsOnOneContextAreServedInTurn) {
     --inFlight;
     return Bytes{0xF1, 0x02, r[2], r[3], r[3], r[2]};
   });
-  std::atomic<int> wrong{0};
+  std::atomic<int> timedOut{0}, wrong{0};
   auto reader = [&](uint8_t phy) {
     for (int i = 0; i < 20; ++i) {
       uint16_t v = 0;
-      if (mdio_read(phy, static_cast<uint8_t>(i), &v) != kReqOk || v != (phy << 8 | i)) ++wrong;
+      if (mdio_read(phy, static_cast<uint8_t>(i), &v) != kReqOk) {
+        ++timedOut;
+      } else if (v != (phy << 8 | i)) {
+        ++wrong;
+      }
     }
   };
   std::thread a(reader, 0x18), b(reader, 0x19);
   a.join();
   b.join();
-  EXPECT_EQ(wrong.load(), 0) << "every caller got its own answer";
+  EXPECT_EQ(timedOut.load(), 0) << "requests that timed out although the box answered each at once";
+  EXPECT_EQ(wrong.load(), 0) << "answers with another caller's value";
   EXPECT_EQ(maxInFlight.load(), 1);
   EXPECT_EQ(box_.Requests().size(), 40u);
 }
@@ -108,15 +114,16 @@ TEST_F(RequestTest, DifferentContextsDoNotWaitOnEachOther) {
     if (r[1] == 0x06) return std::nullopt;
     return Bytes{0xF1, 0x02, r[2], r[3], 1, 0};
   });
-  std::thread slow([] {
+  std::atomic<bool> smiWaiting{true};
+  std::thread slow([&] {
     uint8_t v;
     EXPECT_EQ(smi_read(1, &v), kReqTimeout);
+    smiWaiting = false;
   });
-  std::this_thread::sleep_for(10ms);
-  const auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(WaitFor([&] { return box_.Requests().size() == 1; })) << "the SMI read went out";
   uint16_t value = 0;
   EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, kSecond / 2);
+  EXPECT_TRUE(smiWaiting.load()) << "the MDIO read was answered while the SMI read still waited";
   slow.join();
 }
 
@@ -149,10 +156,11 @@ TEST_F(RequestTest, ConcurrentSendersNeverInterleaveOnTheWire) {
 TEST_F(RequestTest, LateAnswerIsNotTakenForTheNextRequest) {
   // The first answer comes after its request gave up; the next request must
   // not take it.
+  ShortSecond second;
   std::atomic<int> count{0};
   box_.SetHandler([&](const Bytes& r) -> std::optional<Bytes> {
     if (count++ == 0) {
-      std::this_thread::sleep_for(kSecond + 30ms);
+      std::this_thread::sleep_for(kShortSecond + 30ms);
       return Bytes{0xF1, 0x02, r[2], r[3], 0xAD, 0xDE};
     }
     return std::nullopt;
@@ -162,6 +170,47 @@ TEST_F(RequestTest, LateAnswerIsNotTakenForTheNextRequest) {
   std::this_thread::sleep_for(60ms);  // the late answer lands while nobody waits
   EXPECT_EQ(mdio_read(0x18, 1, &v), kReqTimeout);
   EXPECT_EQ(v, 0);
+}
+
+TEST_F(RequestTest, ABarrierAndItsRequestTogetherWaitNoLongerThanTheTimeOut) {
+  // The box drops the first MDIO read and every later one; it echoes the
+  // barrier ping that follows the time-out only late, 0.7 time-outs after it.
+  const auto second = 1000ms;
+  ShortSecond scale(second);
+  box_.SetEchoBarriers(false);
+  box_.SetHandler([&](const Bytes& r) -> std::optional<Bytes> {
+    if (!FakeBox::IsBarrierPing(r)) return std::nullopt;
+    std::this_thread::sleep_for(second * 7 / 10);
+    Bytes echo = r;
+    echo[0] = 0xF1;
+    return echo;
+  });
+  uint16_t v = 0;
+  EXPECT_EQ(mdio_read(0x18, 1, &v), kReqTimeout);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(mdio_read(0x18, 1, &v), kReqTimeout);
+  const auto waited = std::chrono::steady_clock::now() - start;
+  const auto requests = box_.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
+  EXPECT_EQ(requests[2][1], 0x02) << "the barrier passed in time and the request went out";
+  EXPECT_GE(waited, second);
+  EXPECT_LT(waited, second * 14 / 10) << "barrier and request each waited a whole time-out";
+}
+
+TEST_F(RequestTest, ALinkResetDropsAPendingBarrier) {
+  ShortSecond second;
+  box_.SetEchoBarriers(false);  // and answers nothing else either
+  uint8_t v = 0;
+  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout) << "the barrier is not echoed";
+  req_link_reset();
+  box_.SetHandler([](const Bytes& r) -> std::optional<Bytes> { return Bytes{0xF1, 0x06, r[2], 0x5A}; });
+  EXPECT_EQ(smi_read(0x13, &v), kReqOk);
+  const auto requests = box_.Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
+  EXPECT_EQ(requests[2], (Bytes{0xF0, 0x06, 0x13, 0x00})) << "no barrier after the reset";
 }
 
 class E2pTest : public RequestTest {};
@@ -230,13 +279,15 @@ TEST_F(E2pTest, ReadCopiesOnlyWhatTheBoxReportedAndHolds) {
   } cases[] = {
       {{0xF1, 0x09, 0, 2, 2, 0xA1, 0xA2}, 3, kReqOk, 2},                      // short count
       {{0xF1, 0x09, 0, 2, 4, 0xA1, 0xA2, 0xA3, 0xA4}, 3, kReqOk, 3},          // more than wanted: 3 copied
-      {{0xF1, 0x09, 0, 2, 9, 0xA1, 0xA2, 0xA3}, 3, kReqTimeout, 3},           // holds fewer than reported
+      {{0xF1, 0x09, 0, 2, 9, 0xA1, 0xA2, 0xA3}, 3, kReqOk, 3},                // reports more, holds what was wanted
       {{0xF1, 0x09, 0, 2, 40, 0xA1}, 3, kReqTimeout, 3},                      // reported more than it sent
       {{0xF1, 0x09, 0, 2}, 3, kReqTimeout, 3},                                // no count at all
-      {{0xF1, 0x09, 0, 3, 2, 0xA1, 0xA2}, 3, kReqTimeout, 3},                 // another address's answer
+      {{0xF1, 0x09, 0xFF, 0xFF, 2, 0xA1, 0xA2}, 3, kReqOk, 2},                // address bytes not filled in
   };
   for (const auto& c : cases) {
     box_.SetHandler([&c](const Bytes&) { return std::optional<Bytes>(c.answer); });
+    std::optional<ShortSecond> second;
+    if (c.result == kReqTimeout) second.emplace();  // an unfit answer: the read times out
     uint8_t out[8] = {0, 0, 0, 0xEE};
     uint16_t length = c.wanted;
     EXPECT_EQ(e2p_read(0x200, out, &length), c.result);

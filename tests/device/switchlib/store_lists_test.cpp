@@ -74,6 +74,7 @@ TEST_F(StoreListsTest, SilentBoxIsAFailure) {
   StoreLists lists = store_lists_begin();
   store_lists_end(lists);
   box_->AddFault({emu::Fault::Drop, 0xF0, 0x08, -1});
+  ShortSecond second;  // every write times out
   EXPECT_EQ(store_lists_write(lists), StoreResult::WriteFailed);
 }
 

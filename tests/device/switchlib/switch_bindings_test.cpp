@@ -226,6 +226,7 @@ TEST_F(BindingsTest, FailedReadWritesNothing) {
 
 TEST_F(BindingsTest, SilentBoxGivesNoValues) {
   Silence();
+  ShortSecond second;  // every request times out
   uint32_t value = 42;
   EXPECT_FALSE(BaseTx_speed_get(&value));
   EXPECT_FALSE(ZOLT2_speed_get(&value));

@@ -168,6 +168,7 @@ TEST_F(PortVlanTest, FlagSettersSetOnlyForOne) {
 
 TEST_F(PortVlanTest, SilentBoxFails) {
   Silence();
+  ShortSecond second;  // every request times out
   EXPECT_EQ(pvlan_get(1), -1);
   EXPECT_EQ(port_pvid_get(1), -1);
   EXPECT_EQ(port_pvid_set(1, 5), -1);
