@@ -36,7 +36,9 @@ emu::BoxConfig Box(const std::string& serial, uint32_t id = 0x04037F80) {
 class LibftdiBoxTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    req_set_second_for_testing(100ms);
+    // Nothing here is meant to time out: a long second leaves room for a
+    // crowded machine.
+    req_set_second_for_testing(1000ms);
     emulated_ = &emu::InstallEmulatedUsb();
     driver_ = std::make_unique<LibftdiDriver>(emu::EmulatedUsbCalls());
     SetDriver(driver_.get());
