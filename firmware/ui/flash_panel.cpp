@@ -60,7 +60,8 @@ uint32_t LittleEndian(const uint8_t bytes[4]) {
 
 wxString FileVersionWarning(const std::string& version) {
   return Text("The firmware in this file has version " + version + ", which this program does not accept (it accepts " +
-              AcceptedFirmwareRange() + ").\nAfter flashing it, this program can no longer set up the box, only flash it again.");
+              AcceptedFirmwareRange() +
+              ").\nAfter flashing it, this program can no longer set up the box, only flash it again.");
 }
 
 wxString ChooseFile(wxWindow* parent) {
