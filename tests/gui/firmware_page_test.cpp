@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -394,30 +395,42 @@ TEST_F(FirmwarePageTest, AFirmwareOutsideTheAcceptedRangeAfterTheUpdateEndsWithA
   EXPECT_FALSE(box.BootFlag());
 }
 
-// A close that cannot be refused (the session ends) while the update still
-// waits for the boot loader stops the update, and waits only for that.
+// A close that cannot be refused (the session ends), or the window's
+// destruction, while the update still waits for the boot loader stops the
+// update, and waits only for that.
 TEST_F(FirmwarePageTest, ACloseThatCannotBeRefusedStopsAWaitForTheBootLoader) {
   const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
-  emu::Box& box = driver_->AddBox({});
-  emu::BootFaults silent;
-  silent.silent = true;
-  box.SetBootFaults(silent);
-  OpenMainWindow();
-  Load(fixture.path);
-  DebugCapture debug;
-  bool closed = false;
-  FlashPanel::SetProgressHookForTesting([&](FlashPanel&) {
-    if (closed) return;
-    closed = true;
-    frame->Close(true);  // returns once the update has ended
-  });
-  Press(ID_FLASH);
-  ASSERT_TRUE(PumpUntil([this] { return !frame; }, std::chrono::seconds(90)));
-  EXPECT_FALSE(zolt::FirmwareUpdateGuard::Running());
-  const std::vector<std::string> lines = debug.Lines();
-  EXPECT_NE(std::find(lines.begin(), lines.end(), "FlashThread::Finish: steps ended with -3\n"), lines.end())
-      << "stopped, not waited out to the boot loader's time-out";
-  EXPECT_TRUE(box.FlashedImage().empty());
+  const std::pair<const char*, std::function<void(MainFrame&)>> ways[] = {
+      {"close that cannot be refused", [](MainFrame& window) { window.Close(true); }},
+      {"window destroyed", [](MainFrame& window) { window.Destroy(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    driver_ = &emu::EmulatedDriver::Install();
+    FlashThread::ResetPollCountForTesting();
+    emu::Box& box = driver_->AddBox({});
+    emu::BootFaults silent;
+    silent.silent = true;
+    box.SetBootFaults(silent);
+    OpenMainWindow();
+    Load(fixture.path);
+    DebugCapture debug;
+    bool ended = false;
+    FlashPanel::SetProgressHookForTesting([&](FlashPanel&) {
+      if (ended) return;
+      ended = true;
+      way.second(*frame);
+    });
+    Press(ID_FLASH);
+    ASSERT_TRUE(PumpUntil([this] { return !frame; }, std::chrono::seconds(90)));
+    FlashPanel::SetProgressHookForTesting(nullptr);
+    EXPECT_FALSE(zolt::FirmwareUpdateGuard::Running());
+    const std::vector<std::string> lines = debug.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "FlashThread::Finish: steps ended with -3\n"), lines.end())
+        << "stopped, not waited out to the boot loader's time-out";
+    EXPECT_TRUE(box.FlashedImage().empty());
+    DestroyMainWindow();
+  }
 }
 
 TEST_F(FirmwarePageTest, AWorkerThreadThatCannotBeMadeIsReportedAndCleared) {
