@@ -146,14 +146,7 @@ bool BootLoaderModel::Record(const std::string& line) {
       if (count != 2) return false;
       base_ = static_cast<uint32_t>(data[0] << 8 | data[1]) * 16u;
       break;
-    case 0x04:  // extended linear address
-      if (count != 2) return false;
-      base_ = static_cast<uint32_t>(data[0] << 8 | data[1]) << 16;
-      break;
-    case 0x03:
-    case 0x05:  // start addresses: nothing to store
-      break;
-    default:
+    default:  // start addresses (03, 05), extended linear address (04) and the rest
       return false;
   }
   ++records_;

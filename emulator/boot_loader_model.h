@@ -3,7 +3,9 @@
 //   "UUUUUU"        -> the identification text and CR LF
 //   "pf"            -> XOFF, "pf+": program memory cleared, programming on
 //   ":<record>"     -> "*" for a record that the boot loader's own parser
-//                      takes (after "pf"), "-" otherwise
+//                      takes (after "pf"), "-" otherwise: it takes data,
+//                      end and extended segment address records (types 00,
+//                      01, 02) within the 256 KiB of program memory
 //   any other line  -> the line and "+" ("g" starts the firmware)
 // The boot loader parses records itself, independently of the tool's codec,
 // so that a fault in one cannot hide in the other. Faults (BootFaults) make
@@ -43,7 +45,8 @@ class BootLoaderModel {
   static bool FindFirmwareVersion(const std::vector<uint8_t>& image, uint8_t version[4]);
 
   static constexpr size_t kMaxLine = 600;
-  static constexpr uint32_t kMemorySize = 0x100000;  // addresses at or above are refused
+  // The box's program memory: a record that writes at or above it is refused.
+  static constexpr uint32_t kMemorySize = 0x40000;
 
  private:
   bool Line(const std::string& line, std::string& out, std::string& later);
@@ -55,7 +58,7 @@ class BootLoaderModel {
   std::string line_;
   bool lineTooLong_ = false;
   bool programming_ = false;
-  uint32_t base_ = 0;  // from the last segment or linear address record
+  uint32_t base_ = 0;  // from the last extended segment address record
   int records_ = 0;
   int recordLines_ = 0;  // record lines received since "pf"
   std::vector<uint8_t> image_;

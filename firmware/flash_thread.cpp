@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "device/switchlib/commands.h"
+#include "device/switchlib/debug.h"
 #include "device/switchlib/e2p_cfg.h"
 #include "device/update_guard.h"
 #include "device/zolt_device.h"
@@ -24,6 +25,20 @@ constexpr uint32_t kPromptAfterMs = 5000;
 constexpr int kMaxDrainReads = 20;
 
 }  // namespace
+
+std::string AcceptedFirmwareRange() {
+  zolt::FirmwareVersion low, high;
+  for (int i = 0; i < 4; ++i) {
+    low.bytes[i] = static_cast<uint8_t>(zolt::kFirmwareAcceptedMin >> (8 * i));
+    high.bytes[i] = static_cast<uint8_t>(zolt::kFirmwareAcceptedMax >> (8 * i));
+  }
+  return low.ToString() + " to " + high.ToString();
+}
+
+std::string WrittenButNotAcceptedError(const std::string& version) {
+  return "The firmware was written, but the box now reports firmware version " + version +
+         ", which this program does not accept (it accepts " + AcceptedFirmwareRange() + ").";
+}
 
 bool IsFlashableProgram(const std::string& programText, std::vector<std::string>* lines) {
   std::vector<std::string> built;
@@ -211,8 +226,10 @@ bool FlashThread::RestartOldFirmware() {
 }
 
 int FlashThread::Finish() {
+  const int result = Result();
+  dbg_printf("FlashThread::Finish: steps ended with %d\n", result);
   if (!touched_) return 0;  // refused before the box was touched: the link stays as it was
-  if (Result() != kWorkerDone) {
+  if (result != kWorkerDone) {
     if (!RestartOldFirmware()) Fail(nullptr);
     return 0;
   }
@@ -222,9 +239,14 @@ int FlashThread::Finish() {
   const int connected = device.Connect(serialNumber_);
   if (connected == zolt::kLinkFailed) return Fail(kErrorReconnect);
   if (connected == zolt::kLinkWrongFirmware) {
+    // The new firmware runs, but this program cannot work with it. The flag
+    // is cleared all the same: the box takes the request, though its answer
+    // goes unread (no receive thread runs for such a box), so the result
+    // says nothing. The update ends with an error that says what happened,
+    // and the main window goes to its not-connected form before it lists
+    // the boxes again.
     boot_flag_set(0);
-    if (zolt::DeviceEventSink* owner = device.GetOwner()) owner->PostDeviceListChanged();
-    return 0;
+    return Fail(WrittenButNotAcceptedError(device.GetFirmwareVersion().ToString()).c_str());
   }
   if (boot_flag_set(0) != 0) return Fail(kErrorResetFlag);
   if (cfg_write_defaults() != 0) return Fail(kErrorDefaults);

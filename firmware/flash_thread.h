@@ -39,6 +39,13 @@ constexpr const char* kErrorResetFlag = "Could not reset bootloader flag";
 constexpr const char* kErrorDefaults = "Could not write the default configuration";
 constexpr const char* kErrorFlashMode = "Unable to set the device to Flash Mode";
 
+// The firmware versions this program works with, as shown:
+// "00.00.09.50 to 00.00.09.99".
+std::string AcceptedFirmwareRange();
+// The error of an update after which the box runs, but reports a firmware
+// version this program does not accept.
+std::string WrittenButNotAcceptedError(const std::string& version);
+
 // Whether a program text decodes into record lines that write something: a
 // program without data would only erase the box's firmware.
 bool IsFlashableProgram(const std::string& programText, std::vector<std::string>* lines = nullptr);

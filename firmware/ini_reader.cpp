@@ -4,6 +4,8 @@
 #include <new>
 #include <utility>
 
+#include "platform/file_read.h"
+
 namespace qelgui {
 
 namespace {
@@ -359,22 +361,13 @@ std::unique_ptr<IniDictionary> ini_load_text(std::string_view content, const std
 }
 
 std::unique_ptr<IniDictionary> ini_load(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
+  // Only a regular file of a firmware file's size is read, and opening it
+  // never waits (a pipe is refused, not waited on).
+  std::string content;
+  if (!platform::ReadRegularFile(path, kIniMaxFileBytes, &content)) {
     emit("iniparser: cannot open " + path + "\n");
     return nullptr;
   }
-  std::string content;
-  try {
-    char buffer[16384];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0) content.append(buffer, n);
-  } catch (const std::bad_alloc&) {
-    std::fclose(file);
-    emit("iniparser: memory allocation failure\n");
-    return nullptr;
-  }
-  std::fclose(file);
   return ini_load_text(content, path);
 }
 

@@ -44,8 +44,15 @@ enum IniLineKind : int {
   kIniHex = 6,
 };
 
+// The largest file read. A firmware image is at most 256 KiB of program: as
+// Intel-HEX text that is under 1 MiB with 16 bytes a record, and still under
+// 4 MiB with one byte a record.
+constexpr size_t kIniMaxFileBytes = 4u << 20;
+
 // Reads a whole file (binary; a CR LF pair counts as one LF). None when the
-// file cannot be opened, a line is too long, or memory runs out.
+// file cannot be opened, is not a regular file or is larger than
+// kIniMaxFileBytes (never waiting on a pipe), a line is too long, or memory
+// runs out.
 std::unique_ptr<IniDictionary> ini_load(const std::string& path);
 // The same for text already in memory; name stands for the path in messages.
 std::unique_ptr<IniDictionary> ini_load_text(std::string_view content, const std::string& name);

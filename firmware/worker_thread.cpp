@@ -65,6 +65,9 @@ int WorkerThread::Entry() {
     take(Step());
     PostProgress();
   }
+  // The steps have ended, and with them the result: a cancel that comes
+  // later (while Finish runs) is refused and the result stands.
+  CloseCancel();
   if (eventSink_ != nullptr) eventSink_->PostDone(eventId_);
 
   if (Finish() == kWorkerError) {

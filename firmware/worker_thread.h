@@ -45,7 +45,8 @@ class WorkerThreadHandler {
   // A set worker pointer means a worker runs.
   bool WorkerRunning() const;
   // The window's cancel request. True when the worker took it (its result is
-  // then -3); false when no worker runs or the worker no longer allows it.
+  // then -3); false when no worker runs or the worker no longer allows it
+  // (the worker closes it itself, and always once its steps have ended).
   bool RequestCancel();
 
   // Guards worker and the running worker's cancelRequested, cancelAllowed

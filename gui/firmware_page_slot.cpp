@@ -5,14 +5,23 @@
 namespace qelgui {
 
 namespace {
-FirmwarePageFactory pageFactory = nullptr;  // set before the main window is made
+// Set before the main window is made.
+FirmwarePageFactory pageFactory = nullptr;
+FirmwareUpdateCanceller updateCanceller = nullptr;
 }  // namespace
 
-void SetFirmwarePageFactory(FirmwarePageFactory factory) { pageFactory = factory; }
+void SetFirmwarePageFactory(FirmwarePageFactory factory, FirmwareUpdateCanceller canceller) {
+  pageFactory = factory;
+  updateCanceller = canceller;
+}
 
 wxWindow* CreateFirmwarePage(wxWindow* parent) {
   if (pageFactory != nullptr) return pageFactory(parent);
   return new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER, "panel");
+}
+
+bool CancelFirmwareUpdate(wxWindow* page) {
+  return page != nullptr && updateCanceller != nullptr && updateCanceller(page);
 }
 
 }  // namespace qelgui

@@ -46,7 +46,9 @@ MainFrame::MainFrame(const wxString& title)
               wxCAPTION | wxSYSTEM_MENU | wxMINIMIZE_BOX | wxCLOSE_BOX | wxCLIP_CHILDREN, "frame") {}
 
 MainFrame::~MainFrame() {
-  // A running firmware update posts to this window until its end.
+  // A running firmware update posts to this window until its end; what of
+  // it may still be stopped is stopped first.
+  if (zolt::FirmwareUpdateGuard::Running()) CancelFirmwareUpdate(firmwarePage);
   while (zolt::FirmwareUpdateGuard::Running()) wxMilliSleep(10);
   if (AppContext::mainFrame == this) AppContext::mainFrame = nullptr;
   DeviceWatcher::ClearTarget(this);

@@ -6,6 +6,7 @@
 
 #include "device/update_guard.h"
 #include "device/zolt_device.h"
+#include "gui/firmware_page_slot.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
 
@@ -39,8 +40,11 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
-  // A close that cannot be refused waits for the update's end; the update
-  // never waits for this thread.
+  // A close that cannot be refused stops the update where it may still be
+  // stopped (the wait for the boot loader), then waits for its end: record
+  // lines once begun are sent to the end. The update never waits for this
+  // thread.
+  if (zolt::FirmwareUpdateGuard::Running()) CancelFirmwareUpdate(firmwarePage);
   while (zolt::FirmwareUpdateGuard::Running()) wxMilliSleep(10);
   DestroyCanTraceWindow();
   // The receive thread is stopped before the converter is closed, and both

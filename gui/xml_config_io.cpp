@@ -13,6 +13,8 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/file_read.h"
+
 namespace qelgui::xmlconfig {
 
 namespace {
@@ -114,25 +116,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 void SetFileWriteOpsForTesting(FileWriteOps ops) { WriteOps() = std::move(ops); }
 
 bool ReadFileBytes(const std::string& path, std::string* bytes) {
-  bytes->clear();
-  // Not waiting for a writer when the name is a pipe: only regular files
-  // are read.
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-  if (fd.get() < 0) return false;
-  struct stat info {};
-  if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    if (bytes->size() + static_cast<size_t>(n) > kMaxConfigFileBytes) {
-      bytes->clear();
-      return false;
-    }
-    bytes->append(buffer, static_cast<size_t>(n));
-  }
+  // Only regular files, never waiting on a pipe, and not above the limit.
+  return platform::ReadRegularFile(path, kMaxConfigFileBytes, bytes);
 }
 
 std::string TemporaryPathFor(const std::string& path) {

@@ -10,8 +10,6 @@
 #include <wx/thread.h>
 #include <wx/utils.h>
 
-#include <cstdio>
-
 #include "device/zolt_device.h"
 #include "firmware/flash_thread.h"
 #include "firmware/ui/worker_runner.h"
@@ -20,6 +18,7 @@
 #include "gui/firmware_page_slot.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
+#include "platform/file_read.h"
 
 namespace qelgui {
 
@@ -59,6 +58,12 @@ uint32_t LittleEndian(const uint8_t bytes[4]) {
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
+wxString FileVersionWarning(const std::string& version) {
+  return Text("The firmware in this file has version " + version + ", which this program does not accept (it accepts " +
+              AcceptedFirmwareRange() +
+              ").\nAfter flashing it, this program can no longer set up the box, only flash it again.");
+}
+
 wxString ChooseFile(wxWindow* parent) {
   if (FileChooserHook()) return FileChooserHook()(kFileDialogMessage, kFileWildcard);
   wxFileDialog dialog(parent, kFileDialogMessage, wxEmptyString, wxEmptyString, kFileWildcard,
@@ -68,9 +73,14 @@ wxString ChooseFile(wxWindow* parent) {
 
 wxWindow* MakeFlashPanel(wxWindow* parent) { return new FlashPanel(parent); }
 
+bool CancelUpdateOf(wxWindow* page) {
+  auto* panel = dynamic_cast<FlashPanel*>(page);
+  return panel != nullptr && panel->RequestCancel();
+}
+
 // The page takes its place in the main window when the program starts.
 struct Registration {
-  Registration() { SetFirmwarePageFactory(&MakeFlashPanel); }
+  Registration() { SetFirmwarePageFactory(&MakeFlashPanel, &CancelUpdateOf); }
 } registration;
 
 }  // namespace
@@ -193,19 +203,22 @@ void FlashPanel::OnLoadFile(wxCommandEvent&) {
     ClearFileValues();
     return;
   }
-  if (FILE* probe = std::fopen(path.utf8_str(), "rb")) {
-    std::fclose(probe);
-  } else {
-    ShowMessageBox(wxString::Format("Cannot open file '%s'.", path), "Error", wxOK | wxICON_ERROR, this);
+  // The file is opened once, never waited on (a pipe is refused), and read
+  // only when it is a regular file of a firmware file's size.
+  std::string content;
+  std::string reason;
+  if (!platform::ReadRegularFile(path.utf8_string(), kIniMaxFileBytes, &content, &reason)) {
+    ShowMessageBox(wxString::Format("Cannot open file '%s'.", path) + "\n" + Text(reason), "Error",
+                   wxOK | wxICON_ERROR, this);
     ClearFileValues();
     return;
   }
   pathText->SetValue(path);
 
-  // A file whose program does not decode is refused here, before any box
-  // is touched.
+  // A file whose program does not decode, or writes nothing, is refused
+  // here, before any box is touched.
   auto file = std::make_unique<FirmwareFile>();
-  if (!file->Load(path.utf8_string()) || !IsFlashableProgram(file->programText())) {
+  if (!file->LoadText(content, path.utf8_string()) || !IsFlashableProgram(file->programText())) {
     firmwareFile_ = std::make_unique<FirmwareFile>();
     ShowMessageBox(wxString::Format("'%s' is not a valid Corvanta Firmware File", path), "Error", wxOK | wxICON_ERROR,
                    this);
@@ -222,6 +235,12 @@ void FlashPanel::OnLoadFile(wxCommandEvent&) {
     fileValues[i]->SetLabel(texts[i]);
   }
   CompareVersions();
+  // It can be flashed, but the box would then run a firmware that this
+  // program does not work with: the user hears so before pressing "Flash".
+  if (!firmwareFile_->firmwareVersion().InAcceptedRange()) {
+    ShowMessageBox(FileVersionWarning(firmwareFile_->firmwareVersion().ToString()), "Wrong FW Version",
+                   wxOK | wxICON_WARNING, this);
+  }
 }
 
 void FlashPanel::CompareVersions() {

@@ -76,6 +76,36 @@ TEST_F(BootLoaderTest, ProbeCommandsRecordsAndStartOfTheFirmware) {
   EXPECT_FALSE(box_->BootFlag());
 }
 
+// The box takes data, end and extended segment address records within its
+// 256 KiB of program memory, and nothing else.
+TEST_F(BootLoaderTest, RecordsTheBoxRefusesAreRefused) {
+  host_.Write("pf\r\n");
+  ASSERT_EQ(host_.ReadText("+"), "\x13pf+");
+  struct Line {
+    const char* text;
+    const char* answer;
+    const char* why;
+  };
+  const Line lines[] = {
+      {":0400000300003800C1\n", "-", "start segment address"},
+      {":020000040001F9\n", "-", "extended linear address"},
+      {":04000005000000CD2A\n", "-", "start linear address"},
+      {":020000023000CC\n", "*", "segment 0x3000: base 0x30000"},
+      {":01FFFF00A55C\n", "*", "0x3FFFF, the last byte of program memory"},
+      {":02FFFF00A55A01\n", "-", "0x3FFFF and 0x40000"},
+      {":020000024000BC\n", "*", "segment 0x4000: the record itself writes nothing"},
+      {":0100000011EE\n", "-", "0x40000"},
+  };
+  for (const Line& l : lines) {
+    host_.Write(l.text);
+    EXPECT_EQ(host_.ReadText(l.answer, 1000ms), l.answer) << l.why;
+  }
+  const std::vector<uint8_t> image = box_->FlashedImage();
+  ASSERT_EQ(image.size(), 0x40000u);
+  EXPECT_EQ(image[0x3FFFF], 0xA5);
+  EXPECT_EQ(box_->FlashedRecordCount(), 3);
+}
+
 TEST_F(BootLoaderTest, ProbeAtTheFirmwareRateAndOverlongLinesGetNoAnswer) {
   ASSERT_EQ(Drv().SetBaudRate(host_.Handle(), 230400), platform::kFtOk);
   host_.Write("UUUUUU\r\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/firmware/fixtures.h"
+#include "tests/support/pipe_without_writer.h"
 
 namespace qelgui {
 namespace {
@@ -108,6 +109,35 @@ TEST_F(FirmwareFileTest, EmptyOrMissingFileIsNotValid) {
   EXPECT_FALSE(file.Load(folder_.path() + "/absent.iff"));
   EXPECT_EQ(file.dictionary(), nullptr);
   EXPECT_FALSE(file.valid());
+}
+
+// Only a regular file of a firmware file's size is read, and a named pipe
+// is refused without waiting for a writer.
+TEST_F(FirmwareFileTest, OnlyRegularFilesOfAFirmwareFilesSizeAreRead) {
+  testing::PipeWithoutWriter pipe(folder_.path() + "/pipe.iff");
+  const std::string valid = fileWith(kAllVersions);
+  // Comment lines up to exactly the limit, after the file's own lines.
+  std::string full = "[Version]\n" + std::string(kAllVersions) + "[Program]\n:0100000001FE\n:00000001FF\n";
+  const std::string comment = ";" + std::string(98, 'c') + "\n";
+  while (full.size() + comment.size() <= kIniMaxFileBytes) full += comment;
+  if (full.size() < kIniMaxFileBytes) full += std::string(kIniMaxFileBytes - full.size() - 1, ';') + "\n";
+  ASSERT_EQ(full.size(), kIniMaxFileBytes);
+  const std::string atLimit = folder_.write("limit.iff", full);
+  const std::string aboveLimit = folder_.write("above.iff", full + "\n");
+  struct Case {
+    std::string path;
+    bool loads;
+  };
+  const Case cases[] = {{valid, true}, {atLimit, true}, {aboveLimit, false}, {pipe.path(), false},
+                        {folder_.path(), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    messages_.clear();
+    FirmwareFile file;
+    EXPECT_EQ(file.Load(c.path), c.loads);
+    EXPECT_EQ(messages_, c.loads ? "" : "iniparser: cannot open " + c.path + "\n");
+  }
+  EXPECT_FALSE(pipe.readerWasStuck());
 }
 
 TEST_F(FirmwareFileTest, FoundWhateverTheLetterCaseInTheFile) {

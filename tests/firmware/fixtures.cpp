@@ -145,7 +145,7 @@ std::string hexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>
 const std::vector<std::string>& firmwareFixtureNames() {
   static const std::vector<std::string> names = {
       "full",   "small",         "top_of_memory", "version_out_of_range", "bad_checksum",
-      "type04", "address_40000", "missing_key",         "flashable"};
+      "type04", "address_40000", "missing_key",         "flashable", "no_data"};
   return names;
 }
 
@@ -200,6 +200,10 @@ FirmwareFixture writeFirmwareFixture(const std::string& name, const std::string&
     program.end();
     versions.firmware = "v0.0.9.70";
     firmware = {0, 0, 9, 70};
+    data.clear();
+    lineEnd = "\n";
+  } else if (name == "no_data") {
+    program.end();
     data.clear();
     lineEnd = "\n";
   } else if (name == "missing_key") {

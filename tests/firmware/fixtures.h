@@ -23,6 +23,8 @@
 //                          flash equals the image), the tag "ZQFW" and the
 //                          version bytes 00 00 09 46 at 0x20 (the version
 //                          the emulated box's firmware then reports)
+//   "no_data"              an end record and nothing else: decodes, but
+//                          would write nothing
 #pragma once
 
 #include <cstdint>

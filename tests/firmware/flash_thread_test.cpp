@@ -20,6 +20,7 @@
 #include "firmware/flash_thread.h"
 #include "tests/firmware/fixtures.h"
 #include "tests/firmware/virtual_clock.h"
+#include "tests/support/forwarding_driver.h"
 #include "tests/support/link_fixture.h"
 
 namespace qelgui {
@@ -199,6 +200,8 @@ TEST_F(FlashThreadTest, FaultsTable) {
       {"happy path", none, Reaction::None, kWorkerDone, "", happy, zolt::kStateConnected, connected, 0, Memory::Image, true},
       {"program that does not decode: the box is never touched", none, Reaction::None, kWorkerError,
        kErrorInvalidImage, {kConnecting}, zolt::kStateConnected, {}, 0, Memory::Empty, false, "bad_checksum"},
+      {"program without data bytes: the box is never touched", none, Reaction::None, kWorkerError,
+       kErrorInvalidImage, {kConnecting}, zolt::kStateConnected, {}, 0, Memory::Empty, false, "no_data"},
       {"silent boot loader", boot([](emu::BootFaults& f) { f.silent = true; }), Reaction::None, kWorkerError,
        kErrorTimeout, waited, zolt::kStateClosed, lost, 1, Memory::Empty, false},
       // No connect, so the prompt is set; the first poll's reset finds the boot
@@ -233,7 +236,10 @@ TEST_F(FlashThreadTest, FaultsTable) {
          const uint8_t old[4] = {0, 0, 9, 49};
          std::copy(old, old + 4, f.startVersion);
        }),
-       Reaction::None, kWorkerDone, "", happy, zolt::kStateWrongFirmware, {"list changed"}, -1, Memory::Image, false},
+       Reaction::None, kWorkerError,
+       "The firmware was written, but the box now reports firmware version 00.00.09.49, which this program does "
+       "not accept (it accepts 00.00.09.50 to 00.00.09.99).",
+       happy, zolt::kStateClosed, lost, 0, Memory::Image, false},
       {"no answer to 50 20: the user pushes the button", [&](emu::Box& box) { box.AddFault(drop(0x20)); },
        Reaction::PushButtonOnPrompt, kWorkerDone, "", pushed, zolt::kStateConnected, connected, 0, Memory::Image, true},
       {"no answer to 50 2F", [&](emu::Box& box) { box.AddFault(drop(0x2F)); }, Reaction::None, kWorkerError,
@@ -309,6 +315,103 @@ TEST_F(FlashThreadTest, FaultsTable) {
     if (c.result == kWorkerDone && c.state == zolt::kStateConnected) {
       EXPECT_EQ(ZOLTDevice::GetInstance().GetFirmwareVersion().ToString(), "00.00.09.70") << "the new firmware reports";
     }
+    ZOLTDevice::GetInstance().Disconnect();
+  }
+}
+
+// A boot loader that goes on talking after it accepted the end record, until
+// the host purges its queues: each time the host asks what is waiting after
+// that, one more character has come, a '.' or, at the chosen read, a '-'.
+class ChattyBootLoader : public testing::ForwardingDriver {
+ public:
+  ChattyBootLoader(platform::FtdiDriver& inner, int dashAt) : ForwardingDriver(inner), dashAt_(dashAt) {}
+
+  S Write(H h, const uint8_t* b, uint32_t n, uint32_t* written) override {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (std::string(reinterpret_cast<const char*>(b), n).find(":00000001FF") != std::string::npos) ended_ = true;
+    }
+    return ForwardingDriver::Write(h, b, n, written);
+  }
+  S Read(H h, uint8_t* b, uint32_t n, uint32_t* read) override {
+    const S status = ForwardingDriver::Read(h, b, n, read);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (status != platform::kFtOk) return status;
+    // The end record's own answer has been taken: the chatter begins.
+    if (ended_ && std::string(reinterpret_cast<const char*>(b), *read).find('*') != std::string::npos) talking_ = true;
+    const uint32_t more = std::min<uint32_t>(n - *read, static_cast<uint32_t>(pending_.size()));
+    std::copy(pending_.begin(), pending_.begin() + more, b + *read);
+    pending_.erase(0, more);
+    *read += more;
+    return status;
+  }
+  S GetStatus(H h, uint32_t* rx, uint32_t* tx, uint32_t* ev) override {
+    const S status = ForwardingDriver::GetStatus(h, rx, tx, ev);
+    std::lock_guard<std::mutex> guard(lock_);
+    if (status != platform::kFtOk) return status;
+    if (talking_ && pending_.empty() && reads_ < kGiveUp) pending_ = reads_++ == dashAt_ ? "-" : ".";
+    *rx += static_cast<uint32_t>(pending_.size());
+    return status;
+  }
+  S Purge(H h, uint32_t mask) override {
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      if (talking_) {  // quiet for good
+        ended_ = talking_ = false;
+        pending_.clear();
+      }
+    }
+    return ForwardingDriver::Purge(h, mask);
+  }
+
+  // Reads that found chatter waiting.
+  int Reads() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return reads_;
+  }
+  static constexpr int kGiveUp = 1000;  // a host that never stops reading stops the test, not the other way
+
+ private:
+  const int dashAt_;
+  mutable std::mutex lock_;  // guards everything below
+  bool ended_ = false;
+  bool talking_ = false;
+  std::string pending_;
+  int reads_ = 0;
+};
+
+// After the end record the boot loader's chatter is read a bounded number of
+// times (the first read and then at most 20 more), and a '-' in any of those
+// reads fails the update.
+TEST_F(FlashThreadTest, ChatterAfterTheEndRecordIsReadBoundedAndEveryReadIsChecked) {
+  struct Case {
+    const char* name;
+    int dashAt;  // the read whose chatter is a '-'; -1 none
+    int result;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"endless chatter: the update goes on after 21 reads", -1, kWorkerDone, ""},
+      {"'-' in the last of the 21 reads", 20, kWorkerError, kErrorWrite},
+      {"'-' in a read in the middle", 7, kWorkerError, kErrorWrite},
+  };
+  testing::TempFolder folder;
+  const testing::FirmwareFixture fixture = testing::writeFirmwareFixture("flashable", folder.path());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    driver_ = &emu::EmulatedDriver::Install();
+    FlashThread::ResetPollCountForTesting();
+    recorder_ = std::make_unique<Recorder>();
+    ZOLTDevice::GetInstance().SetOwner(recorder_.get());
+    emu::Box& box = ConnectBox(emu::BoxConfig{});
+    ChattyBootLoader chatty(*driver_, c.dashAt);
+    platform::SetDriver(&chatty);
+    Flash(box.Config().serialNumber, fixture.programText, Reaction::None, box);
+    platform::SetDriver(driver_);
+    EXPECT_EQ(chatty.Reads(), 21);
+    EXPECT_EQ(recorder_->result(), c.result);
+    EXPECT_EQ(recorder_->error(), c.error);
+    EXPECT_EQ(box.FlashedImage(), fixture.image);
     ZOLTDevice::GetInstance().Disconnect();
   }
 }

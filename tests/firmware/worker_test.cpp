@@ -38,12 +38,13 @@ class Recorder : public WorkerEventSink {
 };
 
 constexpr int kNone = -100;
+constexpr int kInFinish = 100;  // a call number: while Finish runs
 
 struct Script {
   int start = kWorkerGoOn;
   std::vector<int> steps;    // results of the steps in turn
   int finish = 0;
-  int cancelIn = kNone;      // 0: while Start runs, n: while step n runs
+  int cancelIn = kNone;      // 0: while Start runs, n: while step n runs, or kInFinish
   int closeCancelIn = kNone; // the worker refuses cancels from this call on
 };
 
@@ -75,6 +76,7 @@ class ScriptedWorker : public WorkerThread {
     return result;
   }
   int Finish() override {
+    Call(kInFinish);
     resultSeenByFinish = Result();
     sink_->Add(kWorkerEventId, "F");
     if (script_.finish == kWorkerError) setError("finish failed");
@@ -117,6 +119,12 @@ TEST(WorkerThread, ResultsAndCancelsMakeTheEventSequence) {
       {"cancel wins over a step's error", {kWorkerGoOn, {0, -2}, 0, 2}, {"P0:begin", "P10:", "P20:second", "D", "F", "R-3:"}, true},
       {"cancel wins over a step's go-on", {kWorkerGoOn, {0, 0, 0}, 0, 1}, {"P0:begin", "P10:", "D", "F", "R-3:"}, true},
       {"a finish error turns a cancel into an error", {kWorkerGoOn, {0}, -2, 1}, {"P0:begin", "P10:", "D", "F", "R-2:finish failed"}, true},
+      // Once the steps have ended the result stands: a late cancel (the user's
+      // abort while the update closes) does not turn an error into a stop.
+      {"cancel after the steps ended with an error is refused", {kWorkerError, {}, 0, kInFinish},
+       {"P0:begin", "D", "F", "R-2:start failed"}, false},
+      {"cancel after the steps succeeded is refused", {kWorkerGoOn, {-1}, 0, kInFinish},
+       {"P0:begin", "P10:", "D", "F", "R-1:"}, false},
       {"cancel refused once the worker has closed it",
        {kWorkerGoOn, {0, 0, -1}, 0, 2, 1},
        {"P0:begin", "P10:", "P20:second", "P30:", "D", "F", "R-1:"},
@@ -145,6 +153,7 @@ TEST(WorkerThread, ResultsAndCancelsMakeTheEventSequence) {
     thread.join();
     EXPECT_EQ(sink.Events(), c.events);
     EXPECT_EQ(seen->cancelAccepted, c.cancelAccepted);
+    EXPECT_EQ(seen->cancelTried, c.script.cancelIn != kNone);
     if (c.script.cancelIn != kNone && c.cancelAccepted) { EXPECT_EQ(seen->resultSeenByFinish, kWorkerStopped); }
     EXPECT_TRUE(handler.WorkerRunning());  // until the worker is gone
     delete worker;

@@ -3,12 +3,16 @@
 // progress dialog and messages, aborts, two boxes, a worker thread that
 // cannot be made, and the main window's close during an update.
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,8 +22,10 @@
 #include "firmware/ui/flash_panel.h"
 #include "firmware/ui/worker_runner.h"
 #include "gui/device_events_wx.h"
+#include "gui/message_box.h"
 #include "tests/firmware/fixtures.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/support/pipe_without_writer.h"
 
 namespace qelgui::testing {
 namespace {
@@ -27,6 +33,12 @@ namespace {
 class FirmwarePageTest : public GuiFixture {
  protected:
   void SetUp() override {
+    // An active event loop, as the running program has. Without one the
+    // progress dialog makes a temporary loop of its own, which then is the
+    // one the tests' pumping yields in, and which the dialog deletes in the
+    // middle of that yield when it goes.
+    loop_ = std::make_unique<wxGUIEventLoop>();
+    activeLoop_ = std::make_unique<wxEventLoopActivator>(loop_.get());
     GuiFixture::SetUp();
     FlashThread::ResetPollCountForTesting();
     FlashPanel::SetFileChooserForTesting([this](const wxString& message, const wxString& wildcard) {
@@ -40,6 +52,8 @@ class FirmwarePageTest : public GuiFixture {
     FlashPanel::SetProgressHookForTesting(nullptr);
     FailWorkerThreadCreationForTesting(false);
     GuiFixture::TearDown();
+    activeLoop_.reset();
+    loop_.reset();
   }
 
   FlashPanel* Page() const { return dynamic_cast<FlashPanel*>(frame->firmwarePage); }
@@ -102,6 +116,8 @@ class FirmwarePageTest : public GuiFixture {
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot: " << command;
   }
 
+  std::unique_ptr<wxGUIEventLoop> loop_;
+  std::unique_ptr<wxEventLoopActivator> activeLoop_;
   TempFolder folder;
   wxString chosen;
   wxString dialogMessage;
@@ -176,21 +192,34 @@ TEST_F(FirmwarePageTest, RefusedFilesCancelledDialogAndFlashWithoutFile) {
   EXPECT_TRUE(Page()->firmwareFile().valid());
   EXPECT_EQ(Page()->pathText->GetValue(), loadedPath);
 
-  // A file that cannot be opened; a file that loads but does not decode; a
-  // file that does not load.
+  // Files that are not read, each with the reason: missing, a named pipe
+  // (read, it would freeze the window), a folder, a file too large for a
+  // firmware file. The file loaded before stays loaded.
   messages.clear();
+  PipeWithoutWriter pipe(folder.path() + "/pipe.iff");
   const std::string missing = folder.path() + "/none.iff";
-  Load(missing);
-  EXPECT_TRUE(Page()->firmwareFile().valid()) << "the file loaded before stays";
-  for (const char* name : {"bad_checksum", "missing_key"}) {
+  const std::string large = folder.write("large.iff", std::string(kIniMaxFileBytes + 1, ';'));
+  for (const std::string& path : {missing, pipe.path(), folder.path(), large}) {
+    Load(path);
+    EXPECT_TRUE(Page()->firmwareFile().valid()) << "the file loaded before stays: " << path;
+    EXPECT_EQ(Page()->pathText->GetValue(), loadedPath);
+  }
+  EXPECT_FALSE(pipe.readerWasStuck());
+  // Files that are read but refused: a program that does not decode, one
+  // that writes nothing, a file without all its keys.
+  for (const char* name : {"bad_checksum", "no_data", "missing_key"}) {
     const FirmwareFixture fixture = writeFirmwareFixture(name, folder.path());
     Load(fixture.path);
     EXPECT_FALSE(Page()->firmwareFile().valid()) << name;
     EXPECT_EQ(Page()->pathText->GetValue(), wxString(fixture.path));
   }
   const std::vector<wxString> expected = {
-      "Cannot open file '" + missing + "'.",
+      "Cannot open file '" + missing + "'.\nIt cannot be opened: No such file or directory.",
+      "Cannot open file '" + pipe.path() + "'.\nIt is not a regular file.",
+      "Cannot open file '" + folder.path() + "'.\nIt is not a regular file.",
+      "Cannot open file '" + large + "'.\nIt is larger than 4 MiB.",
       "'" + folder.path() + "/bad_checksum.iff' is not a valid Corvanta Firmware File",
+      "'" + folder.path() + "/no_data.iff' is not a valid Corvanta Firmware File",
       "'" + folder.path() + "/missing_key.iff' is not a valid Corvanta Firmware File"};
   EXPECT_EQ(MessageTexts(), expected);
   for (const ShownMessage& m : messages) EXPECT_EQ(m.caption, "Error");
@@ -317,6 +346,103 @@ TEST_F(FirmwarePageTest, TwoBoxesTheSelectedOneIsFlashed) {
   EXPECT_EQ(SerialOnLink(), b.serialNumber);
   EXPECT_EQ(Texts(Page()->currentValues)[0], "ZOLT Quillon B");
   EXPECT_EQ(Texts(Page()->currentValues)[2], "00.00.09.70");
+}
+
+// A file whose firmware this program would not accept is loaded and can be
+// flashed, but the user is warned at once.
+TEST_F(FirmwarePageTest, AFileWithAFirmwareOutsideTheAcceptedRangeIsLoadedWithAWarning) {
+  driver_->AddBox({});
+  OpenMainWindow();
+  Load(writeFirmwareFixture("flashable", folder.path()).path);
+  EXPECT_TRUE(messages.empty()) << "00.00.09.70 is accepted";
+  const FirmwareFixture fixture = writeFirmwareFixture("version_out_of_range", folder.path());
+  Load(fixture.path);
+  EXPECT_TRUE(Page()->firmwareFile().valid());
+  EXPECT_EQ(Texts(Page()->fileValues)[2], "00.00.09.49");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message,
+            "The firmware in this file has version 00.00.09.49, which this program does not accept (it accepts "
+            "00.00.09.50 to 00.00.09.99).\nAfter flashing it, this program can no longer set up the box, only "
+            "flash it again.");
+  EXPECT_EQ(messages[0].caption, "Wrong FW Version");
+  EXPECT_TRUE(messages[0].style & wxICON_WARNING);
+}
+
+// The box comes back from the update with a firmware this program does not
+// accept: the update ends with an error that says so, the window shows the
+// box as not connected when the list refresh reports it, and the boot
+// loader flag is cleared all the same.
+TEST_F(FirmwarePageTest, AFirmwareOutsideTheAcceptedRangeAfterTheUpdateEndsWithAnError) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::Box& box = driver_->AddBox({});
+  emu::BootFaults faults;
+  faults.versionAfterStart = true;
+  const uint8_t old[4] = {0, 0, 9, 49};
+  std::copy(old, old + 4, faults.startVersion);
+  box.SetBootFaults(faults);
+  OpenMainWindow();
+  Load(fixture.path);
+  wxString statusAtRefreshMessage;
+  wxString valueAtRefreshMessage;
+  SetMessageBoxHookForTesting([&](const wxString& message, const wxString& caption, long style) {
+    messages.push_back({message, caption, style});
+    if (caption == "Wrong FW Version") {
+      Pump();  // what the window shows while the message stands
+      statusAtRefreshMessage = StatusText(1);
+      valueAtRefreshMessage = Texts(Page()->currentValues)[2];
+    }
+    return wxOK;
+  });
+  FlashAndWait();
+  ASSERT_TRUE(PumpUntil([this] { return messages.size() >= 2; }));
+  EXPECT_EQ(MessageTexts(),
+            (std::vector<wxString>{WrongFirmwareMessage(),
+                                   "The firmware was written, but the box now reports firmware version 00.00.09.49, "
+                                   "which this program does not accept (it accepts 00.00.09.50 to 00.00.09.99)."}));
+  EXPECT_EQ(messages.back().caption, "Error");
+  EXPECT_EQ(statusAtRefreshMessage, "") << "not the old firmware version";
+  EXPECT_EQ(valueAtRefreshMessage, "");
+  EXPECT_EQ(StatusText(2), "Not connected");
+  EXPECT_EQ(box.FlashedImage(), fixture.image);
+  EXPECT_FALSE(box.BootFlag());
+}
+
+// A close that cannot be refused (the session ends), or the window's
+// destruction, while the update still waits for the boot loader stops the
+// update, and waits only for that.
+TEST_F(FirmwarePageTest, ACloseThatCannotBeRefusedStopsAWaitForTheBootLoader) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  const std::pair<const char*, std::function<void(MainFrame&)>> ways[] = {
+      {"close that cannot be refused", [](MainFrame& window) { window.Close(true); }},
+      {"window destroyed", [](MainFrame& window) { window.Destroy(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.first);
+    driver_ = &emu::EmulatedDriver::Install();
+    FlashThread::ResetPollCountForTesting();
+    emu::Box& box = driver_->AddBox({});
+    emu::BootFaults silent;
+    silent.silent = true;
+    box.SetBootFaults(silent);
+    OpenMainWindow();
+    Load(fixture.path);
+    DebugCapture debug;
+    bool ended = false;
+    FlashPanel::SetProgressHookForTesting([&](FlashPanel&) {
+      if (ended) return;
+      ended = true;
+      way.second(*frame);
+    });
+    Press(ID_FLASH);
+    ASSERT_TRUE(PumpUntil([this] { return !frame; }, std::chrono::seconds(90)));
+    FlashPanel::SetProgressHookForTesting(nullptr);
+    EXPECT_FALSE(zolt::FirmwareUpdateGuard::Running());
+    const std::vector<std::string> lines = debug.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "FlashThread::Finish: steps ended with -3\n"), lines.end())
+        << "stopped, not waited out to the boot loader's time-out";
+    EXPECT_TRUE(box.FlashedImage().empty());
+    DestroyMainWindow();
+  }
 }
 
 TEST_F(FirmwarePageTest, AWorkerThreadThatCannotBeMadeIsReportedAndCleared) {
