@@ -3,7 +3,6 @@
 // progress dialog and messages, aborts, two boxes, a worker thread that
 // cannot be made, and the main window's close during an update.
 #include <gtest/gtest.h>
-#include <wx/evtloop.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -33,12 +32,6 @@ namespace {
 class FirmwarePageTest : public GuiFixture {
  protected:
   void SetUp() override {
-    // An active event loop, as the running program has. Without one the
-    // progress dialog makes a temporary loop of its own, which then is the
-    // one the tests' pumping yields in, and which the dialog deletes in the
-    // middle of that yield when it goes.
-    loop_ = std::make_unique<wxGUIEventLoop>();
-    activeLoop_ = std::make_unique<wxEventLoopActivator>(loop_.get());
     GuiFixture::SetUp();
     FlashThread::ResetPollCountForTesting();
     FlashPanel::SetFileChooserForTesting([this](const wxString& message, const wxString& wildcard) {
@@ -52,8 +45,6 @@ class FirmwarePageTest : public GuiFixture {
     FlashPanel::SetProgressHookForTesting(nullptr);
     FailWorkerThreadCreationForTesting(false);
     GuiFixture::TearDown();
-    activeLoop_.reset();
-    loop_.reset();
   }
 
   FlashPanel* Page() const { return dynamic_cast<FlashPanel*>(frame->firmwarePage); }
@@ -116,8 +107,6 @@ class FirmwarePageTest : public GuiFixture {
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot: " << command;
   }
 
-  std::unique_ptr<wxGUIEventLoop> loop_;
-  std::unique_ptr<wxEventLoopActivator> activeLoop_;
   TempFolder folder;
   wxString chosen;
   wxString dialogMessage;

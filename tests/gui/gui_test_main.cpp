@@ -3,6 +3,7 @@
 // themselves), runs the tests, and shuts the toolkit down.
 #include <gtest/gtest.h>
 #include <wx/app.h>
+#include <wx/evtloop.h>
 #include <wx/init.h>
 
 #include <cstdio>
@@ -18,7 +19,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "The toolkit could not start: GUI tests need an X display (run them under scripts/with-xvfb).\n");
     return 1;
   }
-  const int result = RUN_ALL_TESTS();
+  int result = 0;
+  {
+    // An active event loop, as the running program has. Without one a
+    // progress dialog makes a temporary loop of its own, which a test's
+    // event pumping can then run inside while the dialog deletes it.
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    result = RUN_ALL_TESTS();
+  }
   wxEntryCleanup();
   return result;
 }
