@@ -5,43 +5,23 @@
 // tab sends. The tab also shows a progress dialog and empties its grid; that
 // should cost little beyond the requests. The last line printed is the ratio
 // of the tab's time over the wire time.
-#include <benchmark/benchmark.h>
-#include <wx/app.h>
-#include <wx/frame.h>
 #include <wx/grid.h>
-#include <wx/init.h>
-#include <wx/sizer.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <vector>
 
-#include "device/switchlib/tables.h"
-#include "device/zolt_device.h"
-#include "emulator/emulator.h"
-#include "gui/vlan_table_tab.h"
+#include "bench/vlan_tab_bench.h"
 #include "gui/vlan_table_tab_rows.h"
 
 namespace {
 
-using qelgui::zolt::ZOLTDevice;
-using Clock = std::chrono::steady_clock;
+using vlanbench::Clock;
+using vlanbench::Seconds;
 
 constexpr int kRows = 1024;
 double g_ratio = 0.0;
 
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
-
-// One VLAN in every group: valid, a FID, some member ports.
 void FillTable(qelgui::emu::Box& box) {
-  for (int g = 0; g < kRows; ++g) {
-    VlanEntry entries[4] = {};
-    entries[g % 4] = VlanEntry{static_cast<uint8_t>(1 + g % 15), 1, static_cast<uint8_t>(g % 128), 0};
-    uint8_t wire[kVlanGroupSize];
-    vlan_group_encode(entries, wire);
-    box.Switch().SetVlanGroup(static_cast<size_t>(g), std::vector<uint8_t>(wire, wire + kVlanGroupSize));
-  }
+  for (int g = 0; g < kRows; ++g) vlanbench::PutVlan(box, g);
 }
 
 bool TableEmpty(qelgui::emu::Box& box) {
@@ -53,31 +33,22 @@ bool TableEmpty(qelgui::emu::Box& box) {
 }
 
 void BM_VlanTabClear(benchmark::State& state) {
-  auto& driver = qelgui::emu::EmulatedDriver::Install();
-  qelgui::emu::BoxConfig config;
-  config.lineTiming = true;
-  qelgui::emu::Box& box = driver.AddBox(config);
-  if (ZOLTDevice::GetInstance().Connect(config.serialNumber) != qelgui::zolt::kLinkOk) {
+  qelgui::emu::Box* box = vlanbench::ConnectTimedBox();
+  if (box == nullptr) {
     state.SkipWithError("no connect");
     return;
   }
-  box.Switch().SetRegister(0x06, 0x05, 0x80);  // 802.1Q on
-
-  auto* frame = new wxFrame(nullptr, wxID_ANY, "VLAN Table", wxDefaultPosition, wxSize(1000, 700));
-  auto* tab = new qelgui::VlanTab(frame);
-  auto* sizer = new wxBoxSizer(wxVERTICAL);
-  sizer->Add(tab, 1, wxEXPAND);
-  frame->SetSizer(sizer);
-  frame->Show();
+  wxFrame* frame = nullptr;
+  qelgui::VlanTab* tab = vlanbench::ShowVlanTab(&frame);
 
   double wireSeconds = 0.0, clearSeconds = 0.0;
   for (auto _ : state) {
     // The table read into the grid: 1024 rows (not measured).
     state.PauseTiming();
-    FillTable(box);
+    FillTable(*box);
     tab->needsRefresh = true;
     tab->RefreshAllRegisters();
-    for (int i = 0; i < 5; ++i) wxTheApp->Yield();
+    vlanbench::Repaint();
     std::vector<uint16_t> vids;
     for (int row = 0; row < tab->vlanGrid->GetNumberRows(); ++row) {
       VlanEntry entry;
@@ -99,20 +70,18 @@ void BM_VlanTabClear(benchmark::State& state) {
     }
     wireSeconds += Seconds(wireStart);
 
-    FillTable(box);
+    FillTable(*box);
     wxCommandEvent clear(wxEVT_MENU, qelgui::ID_VLAN_CLEAR_TABLE);
     const auto clearStart = Clock::now();
     tab->OnClearTable(clear);
     clearSeconds += Seconds(clearStart);
-    for (int i = 0; i < 5; ++i) wxTheApp->Yield();  // repaint outside the measure, as the user's loop would
-    if (tab->vlanGrid->GetNumberRows() != 32 || !TableEmpty(box)) {
+    vlanbench::Repaint();
+    if (tab->vlanGrid->GetNumberRows() != 32 || !TableEmpty(*box)) {
       state.SkipWithError("clear incomplete");
       break;
     }
   }
-  frame->Destroy();
-  wxTheApp->Yield();
-  ZOLTDevice::GetInstance().Disconnect();
+  vlanbench::CloseVlanTab(frame);
   if (wireSeconds <= 0.0) return;
   g_ratio = clearSeconds / wireSeconds;
   state.counters["wire_ms"] = wireSeconds * 1000.0 / static_cast<double>(state.iterations());
@@ -124,17 +93,5 @@ BENCHMARK(BM_VlanTabClear)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterat
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
-    return 1;
-  }
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  wxTheApp->OnExit();
-  wxEntryCleanup();
-  std::printf("vlan clear/wire ratio: %.3f\n", g_ratio);
-  return 0;
+  return vlanbench::RunWithToolkit(argc, argv, [] { std::printf("vlan clear/wire ratio: %.3f\n", g_ratio); });
 }
