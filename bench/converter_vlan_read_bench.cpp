@@ -13,9 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "device/switchlib/hdlc.h"
 #include "device/switchlib/tables.h"
 #include "device/zolt_device.h"
+#include "bench/vlan_wire.h"
 #include "emulator/emulator.h"
 #include "emulator/usb/emulated_usb.h"
 #include "platform/ftdi_libftdi.h"
@@ -24,8 +24,8 @@ namespace {
 
 using qelgui::zolt::ZOLTDevice;
 
-constexpr double kBaud = 230400.0;
-constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
+using vlanwire::kBaud;
+using vlanwire::kBitsPerByte;
 constexpr auto kUsbTime = std::chrono::microseconds(1000);
 constexpr double kLatencySeconds = 0.002;
 constexpr int kGroups = 1024;
@@ -33,20 +33,7 @@ constexpr int kGroups = 1024;
 double g_ratioLeast = 0.0;  // read time over the least time the chip allows
 double g_ratioWire = 0.0;   // read time over the wire time
 
-size_t EncodedSize(const std::vector<uint8_t>& message) {
-  std::vector<uint8_t> wire(hdlc_max_encoded(message.size()));
-  return hdlc_encode(message.data(), static_cast<uint8_t>(message.size()), wire.data());
-}
-
-// Wire bytes of one group read: the request and the box's answer of 9 bytes.
-size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBytes) {
-  const std::vector<uint8_t> request = {0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x01,
-                                        static_cast<uint8_t>(group & 0xFF), static_cast<uint8_t>(group >> 8), 0x07};
-  std::vector<uint8_t> answer = {0xF3, 0x04};
-  answer.insert(answer.end(), groupBytes.begin(), groupBytes.end());
-  answer.resize(2 + kTableAnswerSize, 0);
-  return EncodedSize(request) + EncodedSize(answer);
-}
+using vlanwire::GroupWireBytes;
 
 void BM_VlanTableReadOnModelledConverter(benchmark::State& state) {
   auto& emulated = qelgui::emu::InstallEmulatedUsb(kUsbTime);

@@ -10,35 +10,22 @@
 #include <cstdio>
 #include <vector>
 
-#include "device/switchlib/hdlc.h"
 #include "device/switchlib/tables.h"
 #include "device/zolt_device.h"
+#include "bench/vlan_wire.h"
 #include "emulator/emulator.h"
 
 namespace {
 
 using qelgui::zolt::ZOLTDevice;
 
-constexpr double kBaud = 230400.0;
-constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
+using vlanwire::kBaud;
+using vlanwire::kBitsPerByte;
 
 double g_ratio = 0.0;          // the last run's read time over wire time
 double g_ratioCallCost = 0.0;  // the same with the call cost on
 
-size_t EncodedSize(const std::vector<uint8_t>& message) {
-  std::vector<uint8_t> wire(hdlc_max_encoded(message.size()));
-  return hdlc_encode(message.data(), static_cast<uint8_t>(message.size()), wire.data());
-}
-
-// Wire bytes of one group read: the request and the box's answer of 9 bytes.
-size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBytes) {
-  const std::vector<uint8_t> request = {0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x01,
-                                        static_cast<uint8_t>(group & 0xFF), static_cast<uint8_t>(group >> 8), 0x07};
-  std::vector<uint8_t> answer = {0xF3, 0x04};
-  answer.insert(answer.end(), groupBytes.begin(), groupBytes.end());
-  answer.resize(2 + kTableAnswerSize, 0);
-  return EncodedSize(request) + EncodedSize(answer);
-}
+using vlanwire::GroupWireBytes;
 
 // state.range(0): the cost of one driver call in microseconds.
 void BM_VlanTableRead(benchmark::State& state) {

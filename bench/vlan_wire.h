@@ -1,0 +1,33 @@
+// The wire time of the VLAN table read, computed apart from the link's own
+// request code: the frames of one group read, request and answer, as the
+// frame layer encodes them, at 10 bits per byte.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "device/switchlib/hdlc.h"
+#include "device/switchlib/tables.h"
+
+namespace vlanwire {
+
+constexpr double kBaud = 230400.0;
+constexpr double kBitsPerByte = 10.0;  // start, 8 data, stop
+
+inline size_t EncodedSize(const std::vector<uint8_t>& message) {
+  std::vector<uint8_t> wire(hdlc_max_encoded(message.size()));
+  return hdlc_encode(message.data(), static_cast<uint8_t>(message.size()), wire.data());
+}
+
+// Wire bytes of one group read: the request and the box's answer of 9 bytes.
+inline size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBytes) {
+  const std::vector<uint8_t> request = {0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x01,
+                                        static_cast<uint8_t>(group & 0xFF), static_cast<uint8_t>(group >> 8), 0x07};
+  std::vector<uint8_t> answer = {0xF3, 0x04};
+  answer.insert(answer.end(), groupBytes.begin(), groupBytes.end());
+  answer.resize(2 + kTableAnswerSize, 0);
+  return EncodedSize(request) + EncodedSize(answer);
+}
+
+}  // namespace vlanwire
