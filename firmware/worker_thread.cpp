@@ -50,10 +50,14 @@ int WorkerThread::Entry() {
   progress = 0;
   PostProgress();
 
-  // A cancel request wins over the result of the call that was running.
+  // A cancel request wins over the result of the call that was running; a
+  // result that ends the steps closes cancels at once, so a cancel that
+  // comes after it (before the loop sees it) cannot turn it into a stop.
   auto take = [this](int result) {
     std::lock_guard<std::mutex> guard(handler_->lock);
-    if (!cancelRequested_) result_ = result;
+    if (cancelRequested_) return;
+    result_ = result;
+    if (result != kWorkerGoOn) cancelAllowed_ = false;
   };
   auto goOn = [this] {
     std::lock_guard<std::mutex> guard(handler_->lock);

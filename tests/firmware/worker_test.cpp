@@ -2,6 +2,7 @@
 // results and a cancel request make of its events and its result.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,7 +19,10 @@ class Recorder : public WorkerEventSink {
  public:
   void PostProgress(int id, int progress, const std::string& status) override {
     Add(id, "P" + std::to_string(progress) + ":" + status);
+    if (onProgress) onProgress(progress);
   }
+  // Runs as a progress event is posted, as the window's handling of it would.
+  std::function<void(int progress)> onProgress;
   void PostDone(int id) override { Add(id, "D"); }
   void PostResult(int id, int result, const std::string& error) override {
     Add(id, "R" + std::to_string(result) + ":" + error);
@@ -102,6 +106,32 @@ struct WorkerCase {
   std::vector<std::string> events;
   bool cancelAccepted;
 };
+
+// The window handles the progress event that follows the step that failed:
+// an abort pressed then comes after the steps have ended and is refused, so
+// the step's error stands.
+TEST(WorkerThread, ACancelAfterTheLastStepsProgressLeavesItsError) {
+  testing::VirtualClock clock;
+  WorkerThreadHandler handler;
+  Recorder sink;
+  Script script;
+  script.steps = {0, kWorkerError};
+  auto* worker = new ScriptedWorker(&handler, &sink, script);
+  worker->handler = &handler;
+  {
+    std::lock_guard<std::mutex> guard(handler.lock);
+    handler.worker = worker;
+  }
+  bool cancelAccepted = false;
+  sink.onProgress = [&](int progress) {
+    if (progress == 20) cancelAccepted = handler.RequestCancel();
+  };
+  std::thread thread([worker] { worker->Entry(); });
+  thread.join();
+  EXPECT_FALSE(cancelAccepted);
+  EXPECT_EQ(sink.Events(), (std::vector<std::string>{"P0:begin", "P10:", "P20:second", "D", "F", "R-2:step failed"}));
+  delete worker;
+}
 
 TEST(WorkerThread, ResultsAndCancelsMakeTheEventSequence) {
   testing::VirtualClock clock;
