@@ -19,8 +19,9 @@ void SetFirmwarePageFactory(FirmwarePageFactory factory, FirmwareUpdateCanceller
 // The firmware page, child of parent.
 wxWindow* CreateFirmwarePage(wxWindow* parent);
 
-// Stops the update of page (made by CreateFirmwarePage) where it may still be
-// stopped; false when there is nothing to stop.
+// The main window goes: stops the update of page (made by
+// CreateFirmwarePage) where it may still be stopped, and the page shows no
+// result box any more; false when there is nothing to stop.
 bool CancelFirmwareUpdate(wxWindow* page);
 
 }  // namespace qelgui

@@ -75,7 +75,7 @@ wxWindow* MakeFlashPanel(wxWindow* parent) { return new FlashPanel(parent); }
 
 bool CancelUpdateOf(wxWindow* page) {
   auto* panel = dynamic_cast<FlashPanel*>(page);
-  return panel != nullptr && panel->RequestCancel();
+  return panel != nullptr && panel->StopForClose();
 }
 
 // The page takes its place in the main window when the program starts.
@@ -329,8 +329,13 @@ void FlashPanel::HandlePending() {
       progressDialog->Destroy();
       progressDialog = nullptr;
     }
-    ShowResult(pending_->code, pending_->text, pending_->id);
+    if (!windowClosing_) ShowResult(pending_->code, pending_->text, pending_->id);
   }
+}
+
+bool FlashPanel::StopForClose() {
+  windowClosing_ = true;
+  return RequestCancel();
 }
 
 void FlashPanel::ShowResult(int result, const wxString& text, int id) {

@@ -49,6 +49,10 @@ class FlashPanel : public wxPanel, public WorkerThreadHandler {
   void OnDeviceDisconnected(wxThreadEvent& event);
   // Colours the file's values against the box's and repaints the page.
   void CompareVersions();
+  // The main window goes while an update runs: stops what of the update may
+  // still be stopped (false when nothing could be) and shows no result box
+  // from then on, for the user is not there to answer it.
+  bool StopForClose();
 
   const FirmwareFile& firmwareFile() const { return *firmwareFile_; }
 
@@ -84,6 +88,7 @@ class FlashPanel : public wxPanel, public WorkerThreadHandler {
   std::unique_ptr<FirmwareFile> firmwareFile_;
   std::unique_ptr<Pending> pending_;
   bool inDialogUpdate_ = false;  // the dialog's update runs (and may yield to further events)
+  bool windowClosing_ = false;   // StopForClose was called: results are not shown
 };
 
 }  // namespace qelgui

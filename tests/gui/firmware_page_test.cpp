@@ -422,10 +422,12 @@ TEST_F(FirmwarePageTest, ACloseThatCannotBeRefusedStopsAWaitForTheBootLoader) {
       ended = true;
       way.second(*frame);
     });
+    messages.clear();
     Press(ID_FLASH);
     ASSERT_TRUE(PumpUntil([this] { return !frame; }, std::chrono::seconds(90)));
     FlashPanel::SetProgressHookForTesting(nullptr);
     EXPECT_FALSE(zolt::FirmwareUpdateGuard::Running());
+    EXPECT_TRUE(MessageTexts().empty()) << "a result box for a window that is going: " << MessageTexts().front();
     const std::vector<std::string> lines = debug.Lines();
     EXPECT_NE(std::find(lines.begin(), lines.end(), "FlashThread::Finish: steps ended with -3\n"), lines.end())
         << "stopped, not waited out to the boot loader's time-out";
