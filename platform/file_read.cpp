@@ -45,9 +45,14 @@ std::string SizeText(size_t bytes) {
 
 bool ReadRegularFile(const std::string& path, size_t maxBytes, std::string* bytes, std::string* reason) {
   bytes->clear();
+  // A device is never opened: opening one can act (a serial port raises its
+  // modem lines), so the name is asked first.
+  struct stat named {};
+  if (::stat(path.c_str(), &named) != 0) return Refuse(bytes, reason, SystemError("It cannot be opened", errno));
+  if (!S_ISREG(named.st_mode)) return Refuse(bytes, reason, "It is not a regular file.");
   // Opened without waiting: opening a pipe for reading would otherwise wait
-  // for a writer. What the name is, is asked of the open descriptor, so that
-  // the name cannot be swapped between the question and the read.
+  // for a writer. What the name is, is asked again of the open descriptor, so
+  // that the name cannot be swapped between the question and the read.
   Descriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) return Refuse(bytes, reason, SystemError("It cannot be opened", errno));
   struct stat info {};

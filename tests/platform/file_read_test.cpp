@@ -4,8 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <fstream>
 #include <string>
 
@@ -64,6 +70,25 @@ TEST_F(FileReadTest, RegularFilesUpToTheLimitAreReadAndEverythingElseIsRefusedWi
   EXPECT_FALSE(pipe.readerWasStuck());
   std::string bytes;
   EXPECT_FALSE(ReadRegularFile(folder_, 1024, &bytes)) << "the reason is optional";
+}
+
+// What is not a regular file is refused by its name, before any open: opening
+// a device can act on it (a serial port raises its modem lines). A writer
+// waiting on a named pipe shows whether the refused pipe was opened.
+TEST_F(FileReadTest, WhatIsNotARegularFileIsNeverOpened) {
+  const std::string path = folder_ + "/fifo";
+  ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+  auto writer = std::async(std::launch::async, [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+  std::string bytes, reason;
+  EXPECT_FALSE(ReadRegularFile(path, 1024, &bytes, &reason));
+  EXPECT_EQ(reason, "It is not a regular file.");
+  // An open of the read side would have let the writer's open through.
+  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the pipe was opened";
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets the writer go
+  const int written = writer.get();
+  EXPECT_GE(written, 0);
+  if (written >= 0) ::close(written);
+  if (reader >= 0) ::close(reader);
 }
 
 TEST(FileReadSizeText, SizesAsPeopleReadThem) {
