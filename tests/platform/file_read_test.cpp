@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <sys/inotify.h>
+
 #include <cstdlib>
 #include <filesystem>
-#include <future>
 #include <fstream>
 #include <string>
 
@@ -73,22 +73,25 @@ TEST_F(FileReadTest, RegularFilesUpToTheLimitAreReadAndEverythingElseIsRefusedWi
 }
 
 // What is not a regular file is refused by its name, before any open: opening
-// a device can act on it (a serial port raises its modem lines). A writer
-// waiting on a named pipe shows whether the refused pipe was opened.
+// a device can act on it (a serial port raises its modem lines). The kernel
+// reports every open of the watched named pipe to inotify.
 TEST_F(FileReadTest, WhatIsNotARegularFileIsNeverOpened) {
   const std::string path = folder_ + "/fifo";
   ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-  auto writer = std::async(std::launch::async, [&] { return ::open(path.c_str(), O_WRONLY | O_CLOEXEC); });
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, path.c_str(), IN_OPEN), 0);
   std::string bytes, reason;
   EXPECT_FALSE(ReadRegularFile(path, 1024, &bytes, &reason));
   EXPECT_EQ(reason, "It is not a regular file.");
-  // An open of the read side would have let the writer's open through.
-  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout) << "the pipe was opened";
-  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // lets the writer go
-  const int written = writer.get();
-  EXPECT_GE(written, 0);
-  if (written >= 0) ::close(written);
-  if (reader >= 0) ::close(reader);
+  alignas(inotify_event) char events[4096];
+  EXPECT_LT(::read(watch, events, sizeof events), 0) << "the pipe was opened";
+  // The watch itself sees an open: the test can tell.
+  const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_GE(reader, 0);
+  EXPECT_GT(::read(watch, events, sizeof events), 0);
+  ::close(reader);
+  ::close(watch);
 }
 
 TEST(FileReadSizeText, SizesAsPeopleReadThem) {
