@@ -29,9 +29,7 @@ start_with_closed() {
 for closed in input output; do
   start_with_closed $closed "$sim" -c
   main=$(wait_window '^ZOLT Quillon 1\.5\.2$' 60) || fail "standard $closed closed: no main window"
-  sleep 3  # the splash closes and the emulated box connects
-  click_console_tool "$main"
-  find_console_window 20 || fail "standard $closed closed: no console window"
+  open_console_window "$main" || fail "standard $closed closed: no console window"
   wait_shown '^# ' || fail "standard $closed closed: no prompt in the console window"
   type_line version
   wait_shown '^Firmware 0\.0\.9\.80 $' || fail "standard $closed closed: no answer in the console window"

@@ -10,6 +10,21 @@ click_console_tool() {
   xdotool mousemove --sync $((MX + 780)) $((MY + 46)) click 1
 }
 
+# Clicks the console tool of main window $1 until the console window exists
+# (the tool may not take a click while the splash shows or the box connects),
+# then waits for it as find_console_window does. A click is repeated only
+# while no console window exists, shown or not, so it never hides one.
+open_console_window() {
+  deadline=$(($(now_ms) + 60000))
+  while ! xdotool search --name '^ZOLT Quillon Command Line Interface$' >/dev/null 2>&1; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ "$(now_ms)" -lt "$deadline" ] || return 1
+    click_console_tool "$1"
+    sleep 1
+  done
+  find_console_window 20
+}
+
 # Waits up to $1 seconds for the console window; sets console (its id) and
 # CX, CY, CW and CH.
 find_console_window() {

@@ -18,9 +18,7 @@ mkdir -p "$shots"
 
 start_tool "$sim" -c
 main=$(wait_window '^ZOLT Quillon 1\.5\.2$' 60) || fail "no main window"
-sleep 3  # the splash closes and the emulated box connects
-click_console_tool "$main"
-find_console_window 20 || fail "no console window after the console tool"
+open_console_window "$main" || fail "no console window after the console tool"
 # Its bottom-right corner lies on the main window's.
 [ $((CX + CW)) -eq $((MX + MWIDTH)) ] && [ $((CY + CH)) -eq $((MY + MHEIGHT)) ] ||
   fail "console at $CX,$CY ${CW}x$CH, main window at $MX,$MY ${MWIDTH}x$MHEIGHT"
