@@ -177,7 +177,11 @@ void StaticMacAdressTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry&
 
 bool StaticMacAdressTab::MacCellReads(int row) const {
   const wxString text = grid->GetCellValue(row, kMacColumn);
-  return text.empty() || ReadMacText(text);
+  // A valid row without an address would become an entry for
+  // 00:00:00:00:00:00; in a row that is not valid it writes nothing that
+  // matters.
+  if (text.empty()) return grid->GetCellValue(row, kValidColumn) != tablegrid::kChecked;
+  return ReadMacText(text);
 }
 
 void StaticMacAdressTab::MarkUnwritableRows() {

@@ -26,6 +26,8 @@ namespace qelgui {
 const char* const kDuplicateVidMessage = "Duplicate VID (%d) entered!";
 const char* const kTooManyVlansMessage = "Maximum of %d VLAN table entries exeeded";
 const char* const kUnwritableRowMessage = "VLAN Table, row %d: %s. Nothing was stored.";
+const char* const kClearFailedMessage =
+    "%d VLANs could not be cleared on the device: their rows stay in the table.";
 const char* const kUnknownPvidMessage =
     "VLAN Table, port %s: the PVID \"%s\" is not a number from 0 to 4095. Nothing was stored.";
 
@@ -192,7 +194,25 @@ int VlanTab::PortOfRow(int row) const {
   return found == portNumbers.end() ? 0 : found->second;
 }
 
-wxString VlanTab::RowProblem(int row) const {
+VlanTab::VidHolders VlanTab::HoldersOfVids() const {
+  VidHolders holders;
+  holders.first.assign(kMaxVid + 1, -1);
+  holders.second.assign(kMaxVid + 1, -1);
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    uint16_t vid = 0;
+    if (!ParseVid(vlanGrid->GetCellValue(row, kVlanColVid), &vid)) continue;
+    if (holders.first[vid] < 0) {
+      holders.first[vid] = row;
+    } else if (holders.second[vid] < 0) {
+      holders.second[vid] = row;
+    }
+  }
+  return holders;
+}
+
+wxString VlanTab::RowProblem(int row) const { return RowProblem(row, HoldersOfVids()); }
+
+wxString VlanTab::RowProblem(int row, const VidHolders& holders) const {
   const wxString vidText = wxString(vlanGrid->GetCellValue(row, kVlanColVid)).Trim().Trim(false);
   const wxString fidText = wxString(vlanGrid->GetCellValue(row, kVlanColFid)).Trim().Trim(false);
   // Without a VID the row holds no VLAN, and nothing is lost by it.
@@ -202,19 +222,26 @@ wxString VlanTab::RowProblem(int row) const {
   if (!ParseVid(vidText, &vid)) return wxString::Format("the VID \"%s\" is not a number from 0 to 4095", vidText);
   if (fidText.empty()) return "the FID is missing";
   if (!ParseFid(fidText, &fid)) return wxString::Format("the FID \"%s\" is not a number from 0 to 127", fidText);
-  for (int other = 0; other < vlanGrid->GetNumberRows(); ++other) {
-    uint16_t held = 0;
-    if (other != row && ParseVid(vlanGrid->GetCellValue(other, kVlanColVid), &held) && held == vid) {
-      return wxString::Format("row %d holds the VID %d as well", other + 1, vid);
-    }
-  }
+  // The first other row that holds the VID.
+  const int other = holders.first[vid] != row ? holders.first[vid] : holders.second[vid];
+  if (other >= 0) return wxString::Format("row %d holds the VID %d as well", other + 1, vid);
   return wxString();
 }
 
-void VlanTab::MarkUnwritableRows() {
+void VlanTab::MarkUnwritableRows(int keepRow) {
   wxGridUpdateLocker noRepaint(vlanGrid);
+  const VidHolders holders = HoldersOfVids();
   for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
-    SetRowColour(vlanGrid, row, RowProblem(row).empty() ? kWhite : kRed);
+    if (row != keepRow) SetRowColour(vlanGrid, row, RowProblem(row, holders).empty() ? kWhite : kRed);
+  }
+}
+
+void VlanTab::RemarkIfAnyRowRed(int keepRow) {
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    if (vlanGrid->GetCellBackgroundColour(row, kVlanColVid) == kRed) {
+      MarkUnwritableRows(keepRow);
+      return;
+    }
   }
 }
 
@@ -284,6 +311,8 @@ void VlanTab::OnVidChanged(int row, const wxString& previous) {
   } else {
     SetRowColour(vlanGrid, row, kRed);
   }
+  // A row red for holding this row's old VID may be writable now.
+  RemarkIfAnyRowRed(row);
 }
 
 void VlanTab::OnFidChanged(int row) {
@@ -389,20 +418,23 @@ void VlanTab::OnDeleteRow(wxCommandEvent&) {
     ReportSettingsChanged();
   }
   vlanGrid->DeleteRows(row, 1);
+  RemarkIfAnyRowRed();
   // The menu opens only over a cell: the last row deleted leaves an empty one,
   // or no VLAN could ever be entered again.
   if (vlanGrid->GetNumberRows() == 0) vlanGrid->AppendRows(1);
 }
 
 void VlanTab::OnClearTable(wxCommandEvent&) {
-  // The VIDs of the rows that read, top to bottom, taken before any event
+  // The VLANs of the rows that read, top to bottom, taken before any event
   // is handled.
   const int rows = vlanGrid->GetNumberRows();
-  std::vector<std::optional<uint16_t>> vids;
+  std::vector<std::optional<VlanEntry>> entries;
   for (int row = 0; row < rows; ++row) {
     VlanEntry entry;
-    vids.push_back(RowToEntry(vlanGrid, row, &entry) ? std::optional<uint16_t>(entry.vid) : std::nullopt);
+    entries.push_back(RowToEntry(vlanGrid, row, &entry) ? std::optional<VlanEntry>(entry) : std::nullopt);
   }
+  // The VLANs whose clear failed: they are still on the box, and their rows stay.
+  std::vector<VlanEntry> kept;
   tablegrid::ReleaseMouseCapture();
   {
     wxGenericProgressDialog progress("Wait...", "Please wait while clearing VLAN Table ...", std::max(rows, 1), this,
@@ -411,15 +443,23 @@ void VlanTab::OnClearTable(wxCommandEvent&) {
     // once at the end, and the bar moves only as often as its cost allows.
     tablegrid::ProgressPacer pacer(progress);
     for (int i = 0; i < rows; ++i) {
-      if (const auto& vid = vids[static_cast<size_t>(i)]) vlan_entry_clear(*vid);
+      if (const auto& entry = entries[static_cast<size_t>(i)]) {
+        if (vlan_entry_clear(entry->vid) != 1) kept.push_back(*entry);
+      }
       pacer.Update(i);
     }
     vlanGrid->BeginBatch();
     if (vlanGrid->GetNumberRows() > 0) vlanGrid->DeleteRows(0, vlanGrid->GetNumberRows());
-    vlanGrid->AppendRows(vlanRows);
+    const int keptRows = static_cast<int>(kept.size());
+    vlanGrid->AppendRows(std::max(keptRows, vlanRows));
+    for (int row = 0; row < keptRows; ++row) EntryToRow(vlanGrid, row, kept[static_cast<size_t>(row)]);
     vlanGrid->EndBatch();
     // Not moved to its end: at its end the dialog hides itself, which costs
     // a round through the toolkit; it goes with the dialog instead.
+  }
+  if (!kept.empty()) {
+    ShowMessageBox(wxString::Format(kClearFailedMessage, static_cast<int>(kept.size())), "Error",
+                   wxOK | wxICON_ERROR, this);
   }
   ReportSettingsChanged();
 }

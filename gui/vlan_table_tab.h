@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 #include "device/switchlib/tables.h"
 #include "gui/control_frame.h"
@@ -39,6 +40,8 @@ enum VlanTabId : int {
 // Message boxes (caption "ERROR").
 extern const char* const kDuplicateVidMessage;  // "%d": the VID
 extern const char* const kTooManyVlansMessage;  // "%d": the most rows
+// Clear Table stopped short (caption "Error"); "%d": the VLANs not cleared.
+extern const char* const kClearFailedMessage;
 // A store refused for a VLAN row ("%d" the row, counted from 1 at the top;
 // "%s" why) or for a port's PVID ("%s" the port, then the cell's text).
 extern const char* const kUnwritableRowMessage;
@@ -88,9 +91,12 @@ class VlanTab : public controls::ZOLTControlFrame {
   // is missing or does not read, or a VID that another row holds too. Empty
   // when it can, and for a row without a VID (it holds no VLAN).
   wxString RowProblem(int row) const;
-  // Colours every VLAN row: red when it has a problem, white otherwise (a
-  // loaded file can bring such rows).
-  void MarkUnwritableRows();
+  // Colours every VLAN row but keepRow: red when it has a problem, white
+  // otherwise (a loaded file can bring such rows).
+  void MarkUnwritableRows(int keepRow = -1);
+  // The file's rows have replaced the port grid, the VLAN grid and the 802.1Q
+  // switch: a store stores them and no longer reads the box over them.
+  void TakeLoadedRows();
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;
@@ -117,6 +123,16 @@ class VlanTab : public controls::ZOLTControlFrame {
   void OnClearTable(wxCommandEvent& event);
 
  private:
+  // The first two rows that hold each VID (-1: none), indexed by VID.
+  struct VidHolders {
+    std::vector<int> first;
+    std::vector<int> second;
+  };
+  VidHolders HoldersOfVids() const;
+  wxString RowProblem(int row, const VidHolders& holders) const;
+  // After an edit that may end another row's problem: when any row is red,
+  // every row but keepRow is coloured again.
+  void RemarkIfAnyRowRed(int keepRow = -1);
   void BuildGrids();
   void EnableGrids(bool enable);
   // One refresh; false when a read it needed failed.

@@ -141,6 +141,8 @@ bool VlanTab::RefreshVlanGrid() {
   return complete;
 }
 
+void VlanTab::TakeLoadedRows() { lastRefreshOk_ = true; }
+
 bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                 std::vector<RegisterRecord>& phy2List) {
   const char* const where = "qelgui::VlanTab::StoreAllRegisters";
@@ -157,10 +159,11 @@ bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
 
   bool complete = true;
   std::vector<VlanEntry> valid;
+  const VidHolders holders = HoldersOfVids();
   for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
     // A row that cannot be written would be dropped, or a duplicate VID
     // would keep only one of its rows: the store is refused.
-    const wxString problem = RowProblem(row);
+    const wxString problem = RowProblem(row, holders);
     if (!problem.empty()) {
       if (complete) RefuseStore(wxString::Format(kUnwritableRowMessage, row + 1, problem));
       complete = false;

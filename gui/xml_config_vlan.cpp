@@ -99,8 +99,9 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       if (!IsTextField(f, xmlconfig::kMacAddress)) {
         xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
       } else if (text) {
-        // As the tab shows a typed address; an empty cell stays empty, and
-        // text that is no address stays as the file has it, its row marked.
+        // As the tab shows a typed address; an empty cell stays empty (its
+        // row marked when valid), and text that is no address stays as the
+        // file has it, its row marked.
         const wxString mac = FromFileText(*text);
         wxString shown;
         staticMac.grid->SetCellValue(int(row), col, !mac.empty() && ReadMacText(mac, &shown) ? shown : mac);
@@ -108,10 +109,13 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
     }
   }
   xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
+  // Whether the file sets every cell of the VLAN Table tab.
+  bool wholeVlanTab = v[at.Vlan8021Q()].text.has_value();
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
       const int col = kPortColumns[f];
       const xmlconfig::Text& text = v[at.Port(row, xmlconfig::PortField(f))].text;
+      wholeVlanTab = wholeVlanTab && text;
       if (IsTextField(f, xmlconfig::kPvid)) {
         xmlform::SetCellText(vlan.portGrid, int(row), col, text);
       } else {
@@ -123,6 +127,7 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
     for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
       const int col = kVlanColumns[f];
       const xmlconfig::Text& text = v[at.VlanRow(row, xmlconfig::VlanRowField(f))].text;
+      wholeVlanTab = wholeVlanTab && text;
       if (f == xmlconfig::kVid || f == xmlconfig::kFid) {
         xmlform::SetCellText(vlan.vlanGrid, int(row), col, text);
       } else {
@@ -130,6 +135,11 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       }
     }
   }
+  // The file's rows are what a store stores: a read of the box that failed
+  // before no longer makes the store read the box over them. Only when they
+  // replace the whole tab; the static MAC rows never do (the file holds no
+  // Valid or FID column).
+  if (wholeVlanTab) vlan.TakeLoadedRows();
   // Rows the tabs cannot write show red until they are put right.
   staticMac.MarkUnwritableRows();
   vlan.MarkUnwritableRows();

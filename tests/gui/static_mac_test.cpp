@@ -445,6 +445,36 @@ TEST_F(StaticMacTabTest, AnAddressWithATypoIsRefusedAndTheEntryKeptAsItWas) {
   EXPECT_EQ(grid->GetCellBackgroundColour(9, Tab::kMacColumn), wxColour(255, 255, 255));
 }
 
+// A valid row whose address cell is empty (as Clear Table leaves it) would be
+// written for 00:00:00:00:00:00: it is marked, written by no click or FID
+// edit, and refuses the store. Not valid, it writes as before.
+TEST_F(StaticMacTabTest, AValidRowWithoutAnAddressIsMarkedAndNeitherWrittenNorStored) {
+  const Wire entry = Entry({0x02, 0, 0, 0, 0, 0x09}, false, false, false, 0x05, 0);
+  SetEntry(4, entry);
+  ConnectAndShow();
+  grid->SetCellValue(4, Tab::kMacColumn, "");
+  box->ClearReceived();
+  EXPECT_TRUE(SendGridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 4, Tab::kFwdP4Column));  // not valid: written
+  EXPECT_EQ(Received(*box).size(), 1u);
+  EXPECT_EQ(grid->GetCellBackgroundColour(4, Tab::kMacColumn), wxColour(255, 255, 255));
+
+  box->ClearReceived();
+  EXPECT_TRUE(SendGridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 4, Tab::kValidColumn));
+  Type(4, Tab::kFidColumn, "5");
+  EXPECT_TRUE(Received(*box).empty());
+  EXPECT_EQ(grid->GetCellBackgroundColour(4, Tab::kMacColumn), wxColour(255, 0, 0));
+  EXPECT_EQ(grid->GetCellValue(4, Tab::kMacColumn), "");
+  std::vector<RegisterRecord> sw, phy1, phy2;
+  EXPECT_FALSE(tab->StoreAllRegisters(sw, phy1, phy2));
+  EXPECT_TRUE(sw.empty());
+
+  Type(4, Tab::kMacColumn, "02:00:00:00:00:0a");  // put right: written
+  EXPECT_EQ(Received(*box).size(), 1u);
+  EXPECT_EQ(grid->GetCellBackgroundColour(4, Tab::kMacColumn), wxColour(255, 255, 255));
+  EXPECT_TRUE(tab->StoreAllRegisters(sw, phy1, phy2));
+  EXPECT_EQ(sw.size(), 1u);
+}
+
 TEST_F(StaticMacTabTest, ClearTableFromThePopUpMenuClearsEveryEntry) {
   for (size_t i = 0; i < 32; ++i) {
     SetEntry(i, Entry({0x02, 0, 0, 0, 0, static_cast<uint8_t>(i)}, true, true, true, 0x0F, 3));

@@ -528,6 +528,71 @@ TEST_F(VlanTableTest, DeletingOrClearingAVidThatAnotherRowHoldsLeavesTheBoxAlone
   EXPECT_EQ(TakeReceived(), (std::vector<Message>{VlanGroupRead(1), VlanGroupWrite(1, std::vector<uint8_t>(7, 0))}));
 }
 
+// A clear whose group write goes unanswered leaves that VLAN on the box: its
+// row stays, at the top, and one message says how many stayed.
+TEST_F(VlanTableTest, AClearThatFailsPartWayKeepsTheRowsOfTheVlansNotCleared) {
+  ConnectAndShow();
+  EnterVlan(0, "4", "1", {kVlanColValid});
+  EnterVlan(2, "9", "5", {kVlanColValid, kVlanColUsb, kVlanColZolt2});
+  EnterVlan(5, "13", "2", {kVlanColValid});
+  const std::vector<uint8_t> group2 = Group(2);
+  ASSERT_NE(group2, std::vector<uint8_t>(7, 0));
+  emu::Fault drop;  // the write of group 2 (VLAN 9)
+  drop.kind = emu::Fault::Drop;
+  drop.type = 0xF2;
+  drop.command = 0x05;
+  drop.data = {0x01, 0x02, 0x00};
+  drop.dataOffset = 4;
+  box->AddFault(drop);
+  messages.clear();
+  AnswerMenu(ID_VLAN_CLEAR_TABLE);
+  RightClick(grid, 0, kVlanColVid);
+
+  EXPECT_EQ(Group(1), std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(Group(2), group2);
+  EXPECT_EQ(Group(3), std::vector<uint8_t>(7, 0));
+  EXPECT_EQ(grid->GetNumberRows(), 32);
+  const VlanRowCells kept = EntryToCells({0x5, 1, 5, 9});
+  for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(Cell(0, col), kept[static_cast<size_t>(col)]) << col;
+  for (int row = 1; row < 32; ++row) EXPECT_EQ(Cell(row, kVlanColVid), "") << row;
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "1 VLANs could not be cleared on the device: their rows stay in the table.");
+  EXPECT_EQ(messages[0].caption, "Error");
+}
+
+// A row red for a VID another row holds as well turns white once that other
+// row no longer holds it, by an edit or a delete; each names the other.
+TEST_F(VlanTableTest, ARowRedForADuplicateIsWhiteAgainOnceItsPartnerIsPutRight) {
+  ConnectAndShow();
+  auto duplicates = [&] {  // as a loaded file may bring them
+    for (int row : {0, 2}) {
+      grid->SetCellValue(row, kVlanColVid, "7");
+      grid->SetCellValue(row, kVlanColFid, "1");
+    }
+    tab->MarkUnwritableRows();
+    ASSERT_EQ(RowColour(0), kRed);
+    ASSERT_EQ(RowColour(2), kRed);
+  };
+  duplicates();
+  EXPECT_EQ(tab->RowProblem(0), "row 3 holds the VID 7 as well");
+  EXPECT_EQ(tab->RowProblem(2), "row 1 holds the VID 7 as well");
+  Type(grid, 2, kVlanColVid, "8");
+  EXPECT_EQ(RowColour(0), kWhite);
+  EXPECT_EQ(RowColour(2), kWhite);
+
+  duplicates();
+  AnswerMenu(ID_VLAN_DELETE_ROW);
+  RightClick(grid, 2, kVlanColVid);
+  EXPECT_EQ(RowColour(0), kWhite);
+
+  // A duplicate typed is refused and its row stays red.
+  Type(grid, 3, kVlanColFid, "2");
+  Type(grid, 3, kVlanColVid, "7");
+  EXPECT_EQ(Cell(3, kVlanColVid), "");
+  EXPECT_EQ(RowColour(3), kRed);
+  EXPECT_EQ(RowColour(0), kWhite);
+}
+
 TEST_F(VlanTableTest, ARefreshAskedForWhileOneRunsRunsAfterItNotInsideIt) {
   Connect();
   tab = page->vlanTab;

@@ -259,16 +259,19 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
     const char* text;
     const char* shown;
     bool marked;
+    bool valid;  // the row's Valid cell (not in the file) ticked
   };
   const Case cases[] = {
-      {"aa-bb-cc-dd-ee-ff", "AA:BB:CC:DD:EE:FF", false},
-      {"1:2:3", "01:02:03:00:00:00", false},
-      {"garbage", "garbage", true},  // no address: kept as the file has it, the row marked
-      {"", "", false},
-      {"  02:00:00:00:00:0a  ", "02:00:00:00:00:0A", false},
+      {"aa-bb-cc-dd-ee-ff", "AA:BB:CC:DD:EE:FF", false, false},
+      {"1:2:3", "01:02:03:00:00:00", false, false},
+      {"garbage", "garbage", true, false},  // no address: kept as the file has it, the row marked
+      {"", "", false, false},
+      {"", "", true, true},  // valid without an address: marked
+      {"  02:00:00:00:00:0a  ", "02:00:00:00:00:0A", false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
+    staticMac->grid->SetCellValue(0, StaticMacAdressTab::kValidColumn, c.valid ? "1" : "");
     WriteVlan("mac.xml", std::string("<Static_Mac><T1><MAC_Address>") + c.text +
                              "</MAC_Address></T1><T2><Valid>true</Valid></T2></Static_Mac>");
     Load("mac.xml", kVlanOnly);
@@ -377,6 +380,39 @@ TEST_F(XmlConfigVlanTest, RowsThatCannotBeStoredAreMarkedAndRefuseTheStoreOneByO
     EXPECT_TRUE(holds(record)) << int(group);
   }
   EXPECT_TRUE(holds({0x35, 0x06, 0x54, 0x0C, 0x00}));
+}
+
+// A load after the VLAN Table tab's read failed: the file's rows replace the
+// whole tab, and a store stores them instead of reading the box over them.
+TEST_F(XmlConfigVlanTest, AFileLoadedAfterAFailedReadIsWhatTheStoreStores) {
+  ConnectWithVlanHandling();
+  ShowVlanPageWith(vlanTab);
+  wxGrid* grid = vlanTab->vlanGrid;
+  const std::pair<int, const char*> vlan7[] = {
+      {kVlanColValid, "1"}, {kVlanColVid, "7"}, {kVlanColFid, "1"}, {kVlanColUsb, "1"}};
+  for (const auto& [col, text] : vlan7) grid->SetCellValue(0, col, text);
+  Save("vlan7.xml", kVlanOnly);
+  for (const auto& [col, text] : vlan7) grid->SetCellValue(0, col, "");
+
+  TurnToPage(kPortConfigPage);
+  page->Invalidate();
+  box->AddFault(DropGroupRead(1));  // the load's re-read stops at group 1
+  box->ClearReceived();
+  Load("vlan7.xml", kVlanOnly);
+  const std::vector<Message> loadReads = TakeReceived();
+  ASSERT_NE(std::find(loadReads.begin(), loadReads.end(), VlanGroupRead(1)), loadReads.end());
+  ASSERT_EQ(std::find(loadReads.begin(), loadReads.end(), VlanGroupRead(2)), loadReads.end());
+  ASSERT_EQ(grid->GetCellValue(0, kVlanColVid), "7");
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(grid->GetCellValue(0, kVlanColVid), "7");
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
+  std::vector<uint8_t> record = {0x6D, 0x01, 0x01, 0x00};
+  const std::vector<uint8_t> bytes = GroupBytes({{}, {}, {}, {0x1, 1, 1, 7}});
+  record.insert(record.end(), bytes.begin(), bytes.end());
+  record.insert(record.end(), {0x00, 0x00});
+  EXPECT_NE(std::find(records.begin(), records.end(), record), records.end());
 }
 
 class XmlConfigLifeCycleTest : public XmlConfigVlanTest {};
