@@ -27,7 +27,7 @@ const char* const kDuplicateVidMessage = "Duplicate VID (%d) entered!";
 const char* const kTooManyVlansMessage = "Maximum of %d VLAN table entries exeeded";
 const char* const kUnwritableRowMessage = "VLAN Table, row %d: %s. Nothing was stored.";
 const char* const kClearFailedMessage =
-    "%d VLANs could not be cleared on the device: their rows stay in the table.";
+    "VLANs that could not be cleared on the device: %d. Their rows stay in the table.";
 const char* const kUnknownPvidMessage =
     "VLAN Table, port %s: the PVID \"%s\" is not a number from 0 to 4095. Nothing was stored.";
 

@@ -556,7 +556,7 @@ TEST_F(VlanTableTest, AClearThatFailsPartWayKeepsTheRowsOfTheVlansNotCleared) {
   for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(Cell(0, col), kept[static_cast<size_t>(col)]) << col;
   for (int row = 1; row < 32; ++row) EXPECT_EQ(Cell(row, kVlanColVid), "") << row;
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].message, "1 VLANs could not be cleared on the device: their rows stay in the table.");
+  EXPECT_EQ(messages[0].message, "VLANs that could not be cleared on the device: 1. Their rows stay in the table.");
   EXPECT_EQ(messages[0].caption, "Error");
 }
 
