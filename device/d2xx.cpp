@@ -15,6 +15,7 @@ using platform::kFtOk;
 namespace {
 constexpr int kOk = 0;
 constexpr int kFailed = 1;
+constexpr uint32_t kNodeOpened = 1;  // device list flag: open in this process
 }  // namespace
 
 namespace {
@@ -33,6 +34,24 @@ std::string SerialOf(const platform::FtDeviceNode& node) {
   return std::string(node.serialNumber, strnlen(node.serialNumber, sizeof node.serialNumber));
 }
 
+// Opens the converter at this index of the list, which was a box without a
+// serial number. The driver lists the bus again to open it: a converter
+// plugged in meanwhile can stand at that index now, so what was opened is
+// checked against the new list and closed unless it is such a box.
+platform::FtStatus OpenBoxWithoutSerial(int index, FtHandle* handle) {
+  FtHandle opened = nullptr;
+  const platform::FtStatus status = Driver().Open(index, &opened);
+  if (status != kFtOk) return status;
+  for (const auto& node : ConverterNodes()) {
+    if (node.handle != opened || (node.flags & kNodeOpened) == 0) continue;
+    if (node.id != kBoxDeviceId || !SerialOf(node).empty()) break;
+    *handle = opened;
+    return kFtOk;
+  }
+  Driver().Close(opened);
+  return platform::kFtDeviceNotFound;
+}
+
 // Opens the box that an empty serial number stands for: a box converter
 // without a serial number (it is listed with an empty one), else the first
 // box. A box without a serial number can only be opened by its index; a
@@ -42,7 +61,7 @@ platform::FtStatus OpenBoxForEmptySerial(FtHandle* handle) {
   int first = -1;
   for (size_t i = 0; i < nodes.size(); ++i) {
     if (nodes[i].id != kBoxDeviceId) continue;
-    if (SerialOf(nodes[i]).empty()) return Driver().Open(static_cast<int>(i), handle);
+    if (SerialOf(nodes[i]).empty()) return OpenBoxWithoutSerial(static_cast<int>(i), handle);
     if (first < 0) first = static_cast<int>(i);
   }
   if (first < 0) return platform::kFtDeviceNotFound;

@@ -78,12 +78,14 @@ struct FtDevice {
   bool abandoned = false;  // written by the reader as it ends, read after the join
 
   std::mutex queueLock;  // guards everything below
-  std::condition_variable arrived;  // bytes came, the converter went, or stop
+  std::condition_variable arrived;  // bytes came, a transfer came back in a purge, the converter went, or stop
   std::deque<uint8_t> rx;
   bool lost = false;  // the converter went away while open
   bool stop = false;  // the reader is to end
   int inFlight = 0;   // transfers submitted and not yet completed
   std::vector<libusb_transfer*> parked;  // completed while the queue was full
+  bool purging = false;  // a receive purge drains the transfers: their bytes are old
+  std::vector<libusb_transfer*> purged;  // came back during the purge, to go out again after it
   int transferSize = kDefaultTransferSize;
   uint32_t pendingEvents = 0;
   uint32_t eventMask = 0;
@@ -96,6 +98,7 @@ struct FtDevice {
   bool Submit(libusb_transfer* t);
   void ResumeParked();
   void MarkLost();
+  bool PurgeReceive();
 };
 
 namespace {
@@ -152,6 +155,13 @@ void FtDevice::Completed(libusb_transfer* t) {
     if (!stop) MarkLost();
     return;
   }
+  if (purging) {
+    // Bytes that came before the purge: dropped, and the transfer waits for
+    // the purge to end.
+    arrived.notify_all();
+    if (!stop && !lost) purged.push_back(t);
+    return;
+  }
   // Every packet starts with the two status bytes; a time-out or a cancel
   // still hands over the packets that came.
   const int length = std::clamp(t->actual_length, 0, t->length);
@@ -177,7 +187,7 @@ void FtDevice::Completed(libusb_transfer* t) {
 
 // Queue lock held: the parked transfers go out again once there is room.
 void FtDevice::ResumeParked() {
-  while (!parked.empty() && rx.size() < kRxQueueLimit && !stop && !lost) {
+  while (!parked.empty() && rx.size() < kRxQueueLimit && !stop && !lost && !purging) {
     libusb_transfer* t = parked.back();
     parked.pop_back();
     if (!Submit(t)) MarkLost();
@@ -579,19 +589,44 @@ FtStatus LibftdiDriver::SetUSBParameters(FtHandle handle, uint32_t inSize, uint3
   });
 }
 
+// Operation lock held. The transfers in flight may hold packets that left
+// the chip before the purge (a full one goes at once, and completes with the
+// next): they are cancelled and every one is waited back, dropping its bytes;
+// then the chip's buffer and the queue are emptied, and the transfers go out
+// again. The reader thread takes the completions meanwhile.
+bool FtDevice::PurgeReceive() {
+  {
+    std::lock_guard<std::mutex> lock(queueLock);
+    purging = true;
+  }
+  for (libusb_transfer* t : transfers) calls.libusb_cancel_transfer(t);  // one not in flight: not found
+  bool drained;
+  {
+    std::unique_lock<std::mutex> lock(queueLock);
+    drained = arrived.wait_for(lock, kStopGiveUp, [this] { return inFlight == 0 || lost; });
+  }
+  // (No lock of the queue across the control transfer: it waits on the
+  // converter.)
+  const bool flushed = calls.ftdi_tciflush(ctx) >= 0;
+  std::lock_guard<std::mutex> lock(queueLock);
+  rx.clear();
+  purging = false;
+  std::vector<libusb_transfer*> again;
+  again.swap(purged);
+  for (libusb_transfer* t : again) {
+    if (stop || lost) break;
+    if (!Submit(t)) MarkLost();
+  }
+  ResumeParked();
+  if (!drained) DebugOutput("Converter transfers did not come back for a purge");
+  return drained && flushed && !lost;
+}
+
 FtStatus LibftdiDriver::Purge(FtHandle handle, uint32_t mask) {
   if ((mask & ~(kFtPurgeRx | kFtPurgeTx)) != 0) return kFtInvalidParameter;
   return Control(handle, [&](FtDevice& d) {
     if ((mask & kFtPurgeTx) != 0 && calls_.ftdi_tcoflush(d.ctx) < 0) return kFtIoError;
-    if ((mask & kFtPurgeRx) != 0) {
-      // The chip's buffer first, then what has reached the queue. (No lock of
-      // the queue across the control transfer: completions may run on this
-      // thread while it waits.)
-      if (calls_.ftdi_tciflush(d.ctx) < 0) return kFtIoError;
-      std::lock_guard<std::mutex> queue(d.queueLock);
-      d.rx.clear();
-      d.ResumeParked();
-    }
+    if ((mask & kFtPurgeRx) != 0 && !d.PurgeReceive()) return kFtIoError;
     return kFtOk;
   });
 }

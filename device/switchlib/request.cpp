@@ -90,8 +90,7 @@ void req_link_reset() { ++linkNumber; }
 int req_transact(RequestContext& ctx) {
   // One deadline for the barrier and the request together.
   const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
-  const uint32_t link = linkNumber.load();
-  if (ctx.resync && ctx.resyncLink == link) {
+  if (ctx.resync && ctx.resyncLink == linkNumber.load()) {
     if (!PassBarrier(ctx, deadline)) return kReqTimeout;
   }
   ctx.resync = false;
@@ -100,6 +99,8 @@ int req_transact(RequestContext& ctx) {
   ctx.answerLength = 0;
   ctx.waiting = true;
   const uint32_t payload = std::min<uint32_t>(ctx.payloadLength, kMaxData);
+  // The link the frame goes out on (a reset may have come during the barrier).
+  const uint32_t link = linkNumber.load();
   hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
   const bool arrived = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
   ctx.waiting = false;  // from here on the answer stays as it is while the caller reads it

@@ -84,7 +84,16 @@ int ChipModel::Cancel(libusb_transfer* t) {
     changed_.notify_all();
     return 0;
   }
-  return LIBUSB_ERROR_NOT_FOUND;  // not submitted, or ended at the chip already
+  // Ended at the chip, its completion not yet reported: it completes now, as
+  // it ended (its status and its data kept).
+  for (auto it = finishing_.begin(); it != finishing_.end(); ++it) {
+    if (it->transfer != t) continue;
+    finishing_.erase(it);
+    done_.push_back(t);
+    changed_.notify_all();
+    return 0;
+  }
+  return LIBUSB_ERROR_NOT_FOUND;  // not submitted, or completed already
 }
 
 int ChipModel::HandleEvents(std::chrono::microseconds wait) {

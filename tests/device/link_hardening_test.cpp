@@ -20,8 +20,10 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<uint8_t>;
 
-// Time-outs are what these tests are about: the link's second is short
-// throughout, and a read that follows a late answer may be tried again.
+// Time-outs are what these tests are about: the link's second is short for
+// the request that times out; the reads that follow it, which must succeed,
+// have the long second (their barrier then waits out the late answer, and a
+// request that took it would be caught), and may be tried again.
 constexpr auto kSecond = 200ms;
 constexpr auto kTableTimeout = kSecond * 3;
 constexpr int kTries = 3;
@@ -37,6 +39,8 @@ class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<
     second_.reset();
     LinkFixture::TearDown();
   }
+  // After the request that times out: the reads that must succeed.
+  void LongSecond() { second_.reset(); }
   std::optional<ShortSecond> second_;
   emu::SwitchModel& Switch() { return box_->Switch(); }
   // Makes the box's answer to a read of one table entry late by 1.5 time-outs.
@@ -72,6 +76,7 @@ TEST_P(LateAnswerTest, VlanGroupReadAfterALateAnswerOfAnotherGroup) {
   LateTableRead(1, 0);
   VlanEntry entries[4];
   EXPECT_EQ(vlan_tab_entry_read(0, entries), 0) << "group 0 is late";
+  LongSecond();
   for (int i = 0; i < kTries; ++i) {  // a read may fail on a late barrier; never with group 0's bytes
     if (vlan_tab_entry_read(1, entries) == 1) {
       EXPECT_EQ(Encoded(entries), Group(0x40));
@@ -87,6 +92,7 @@ TEST_P(LateAnswerTest, VlanEntrySetAfterATimedOutReadWritesOnlyItsOwnGroup) {
   LateTableRead(1, 3);
   VlanEntry entries[4];
   EXPECT_EQ(vlan_tab_entry_read(3, entries), 0);
+  LongSecond();
   VlanEntry set;
   set.vid = 25;  // group 6, slot 1
   set.valid = 1;
@@ -111,6 +117,7 @@ TEST_P(LateAnswerTest, CountersAreNeverTakenFromALateTableAnswer) {
   LateTableRead(1, 2);
   VlanEntry entries[4];
   EXPECT_EQ(vlan_tab_entry_read(2, entries), 0);
+  LongSecond();
   MibCounterEntry table[kMibCounterCount + 1];
   std::memcpy(table, portMibTables[0], sizeof table);
   for (auto& e : table) e.value = 0xFFFFFFFFu;
@@ -129,6 +136,7 @@ TEST_P(LateAnswerTest, DynamicMacEntryIsNeverAnotherRequestsBytes) {
   LateTableRead(0, 4);
   StaticMacFields fields;
   EXPECT_EQ(smac_tab_entry_read(4, &fields), 0);
+  LongSecond();
   uint8_t entry[kDmacEntrySize];
   for (int i = 0; i < kTries; ++i) {
     if (dmac_tab_entry_read(0, entry) == 1) {
@@ -152,6 +160,7 @@ TEST_P(LateAnswerTest, RegisterReadAfterALateAnswerOfAnotherRegister) {
   box_->AddFault(f);
   uint16_t value = 0;
   EXPECT_EQ(mdio_read(0x06, 0x13, &value), kReqTimeout);
+  LongSecond();
   // The late answer of 0x13 matches this request's command and length: only
   // the register echo or the barrier keeps it out.
   for (int i = 0; i < kTries; ++i) {

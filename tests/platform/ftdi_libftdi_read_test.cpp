@@ -138,5 +138,35 @@ TEST_F(LibftdiReadTest, AFullQueueLeavesTheRestInTheChipUntilItIsRead) {
   EXPECT_TRUE(got == sent);
 }
 
+TEST_F(LibftdiReadTest, AReceivePurgeDropsBytesAlreadyInATransfer) {
+  // A full packet goes into a transfer at once and completes with the next
+  // packet, one latency period later: after the purge.
+  chip_->FromLine(Pattern(100, 4));
+  chip_->Advance(10us);
+  ASSERT_EQ(chip_->Buffered(), 38u);  // one full packet has left the chip
+  ASSERT_EQ(adapter_.Purge(kFtPurgeRx), 0);
+  chip_->Advance(kLatency + kUsbTime + kLatency);
+  EXPECT_EQ(Take(), Bytes{}) << "bytes from before the purge";
+  // The transfers went out again.
+  const Bytes after = Pattern(70, 8);
+  chip_->FromLine(after);
+  chip_->Advance(kLatency + kUsbTime);
+  EXPECT_EQ(Take(), after);
+}
+
+TEST_F(LibftdiReadTest, ACloseWhileATransferCompletesLeavesNoneInFlight) {
+  // Wherever the clock stopped: a packet just ended at the chip, its
+  // completion not yet reported.
+  for (auto step : {0us, 500us, 1000us, 1500us}) {
+    SCOPED_TRACE(step.count());
+    chip_->Advance(step);
+    adapter_.Close();
+    EXPECT_EQ(usb_.OpenOf("ZQ000001")->transfersAtClose, 0);
+    ASSERT_EQ(adapter_.Open("ZQ000001"), 0);
+    chip_ = &usb_.Chip("ZQ000001");
+    chip_->Advance(20ms);
+  }
+}
+
 }  // namespace
 }  // namespace qelgui::platform::testing

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,6 +219,48 @@ TEST_F(LibftdiTest, TheAdapterOpensABoxWithoutASerialNumberByItsIndex) {
   EXPECT_EQ(nodes[0].flags & 1u, 0u);
   EXPECT_EQ(nodes[1].flags & 1u, 0u);
   EXPECT_EQ(nodes[2].flags & 1u, 1u);
+}
+
+TEST_F(LibftdiTest, TheAdapterClosesWhatItOpenedByIndexWhenItIsNoLongerTheBoxWithoutASerialNumber) {
+  struct Case {
+    const char* name;
+    uint16_t product;
+    bool hasSerial;
+  } cases[] = {
+      {"a converter of another kind", 0x6001, false},
+      {"a box with a serial number", 0x7F80, true},
+  };
+  uint8_t address = 2;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Listed ahead of the box once it is there.
+    ScriptedDevice early = Box(c.hasSerial ? "ZQ000009" : "", address++);
+    early.product = c.product;
+    early.hasSerial = c.hasSerial;
+    early.present = false;
+    ScriptedDevice& arriving = usb_.Add(early);
+    ScriptedDevice alone = Box("", address++);
+    alone.hasSerial = false;
+    ScriptedDevice& anonymous = usb_.Add(alone);
+    // It arrives after the adapter's listing, before the open's own.
+    int listings = 0;
+    usb_.beforeListing = [&] {
+      if (++listings != 2) return;
+      std::lock_guard<std::mutex> lock(usb_.lock);
+      arriving.present = true;
+    };
+    {
+      q7t::D2XX adapter;
+      EXPECT_NE(adapter.Open(""), 0);
+      EXPECT_EQ(driver_.Records(), 0u) << "the converter opened in its place is left open";
+      ASSERT_NE(usb_.OpenOf(arriving.serial), nullptr);
+      EXPECT_EQ(usb_.OpenOf(arriving.serial)->device, &arriving);
+      EXPECT_TRUE(usb_.OpenOf(arriving.serial)->closed);
+    }
+    usb_.beforeListing = nullptr;
+    std::lock_guard<std::mutex> lock(usb_.lock);
+    arriving.present = anonymous.present = false;
+  }
 }
 
 TEST_F(LibftdiTest, TheAdaptersSettingsReachLibftdiWithTheirValues) {

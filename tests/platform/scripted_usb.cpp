@@ -171,6 +171,7 @@ int Init(libusb_context** ctx) {
 void Exit(libusb_context*) {}
 
 ssize_t GetDeviceList(libusb_context*, libusb_device*** list) {
+  if (S().beforeListing) S().beforeListing();
   std::lock_guard<std::mutex> lock(S().lock);
   std::vector<libusb_device*> present;
   for (auto& d : S().devices) {

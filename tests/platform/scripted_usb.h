@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,9 @@ class ScriptedUsb {
   bool openFails = false;            // ftdi_usb_open_dev fails (e.g. claimed)
   bool hotplugCapable = true;
   int failSetting = 0;               // control calls return this when negative
+  // Runs at the start of every listing of the bus (without the lock), e.g.
+  // to plug a device in between two listings.
+  std::function<void()> beforeListing;
 
   // Hot-plug registration as the backend made it.
   int hotplugVendor = 0, hotplugEvents = 0;

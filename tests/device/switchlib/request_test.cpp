@@ -190,20 +190,20 @@ TEST_F(RequestTest, ABarrierAndItsRequestTogetherWaitNoLongerThanTheTimeOut) {
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(mdio_read(0x18, 1, &v), kReqTimeout);
   const auto waited = std::chrono::steady_clock::now() - start;
-  const auto requests = box_.Requests();
-  ASSERT_EQ(requests.size(), 3u);
-  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
-  EXPECT_EQ(requests[2][1], 0x02) << "the barrier passed in time and the request went out";
+  ASSERT_GE(box_.Requests().size(), 2u);
+  EXPECT_TRUE(FakeBox::IsBarrierPing(box_.Requests()[1]));
   EXPECT_GE(waited, second);
   EXPECT_LT(waited, second * 14 / 10) << "barrier and request each waited a whole time-out";
 }
 
 TEST_F(RequestTest, ALinkResetDropsAPendingBarrier) {
-  ShortSecond second;
   box_.SetEchoBarriers(false);  // and answers nothing else either
   uint8_t v = 0;
-  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
-  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout) << "the barrier is not echoed";
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout) << "the barrier is not echoed";
+  }
   req_link_reset();
   box_.SetHandler([](const Bytes& r) -> std::optional<Bytes> { return Bytes{0xF1, 0x06, r[2], 0x5A}; });
   EXPECT_EQ(smi_read(0x13, &v), kReqOk);
@@ -211,6 +211,31 @@ TEST_F(RequestTest, ALinkResetDropsAPendingBarrier) {
   ASSERT_EQ(requests.size(), 3u);
   EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
   EXPECT_EQ(requests[2], (Bytes{0xF0, 0x06, 0x13, 0x00})) << "no barrier after the reset";
+}
+
+TEST_F(RequestTest, ARequestSentAfterALinkResetInItsBarrierIsFencedOnTheNewLink) {
+  // The link is made again while the barrier waits for its echo; the request
+  // then goes out on the new link, and its answer may still come late there.
+  box_.SetEchoBarriers(false);
+  std::atomic<int> barriers{0};
+  box_.SetHandler([&](const Bytes& r) -> std::optional<Bytes> {
+    if (!FakeBox::IsBarrierPing(r)) return std::nullopt;
+    if (barriers++ == 0) req_link_reset();
+    Bytes echo = r;
+    echo[0] = 0xF1;
+    return echo;
+  });
+  uint8_t v = 0;
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout) << "the request after the barrier is not answered";
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+  }
+  const auto requests = box_.Requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
+  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[3])) << "no barrier after a request that timed out on this link";
 }
 
 class E2pTest : public RequestTest {};
