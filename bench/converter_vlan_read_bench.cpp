@@ -24,8 +24,6 @@ namespace {
 
 using qelgui::zolt::ZOLTDevice;
 
-using vlanwire::kBaud;
-using vlanwire::kBitsPerByte;
 constexpr auto kUsbTime = std::chrono::microseconds(1000);
 constexpr double kLatencySeconds = 0.002;
 constexpr int kGroups = 1024;
@@ -33,7 +31,6 @@ constexpr int kGroups = 1024;
 double g_ratioLeast = 0.0;  // read time over the least time the chip allows
 double g_ratioWire = 0.0;   // read time over the wire time
 
-using vlanwire::GroupWireBytes;
 
 void BM_VlanTableReadOnModelledConverter(benchmark::State& state) {
   auto& emulated = qelgui::emu::InstallEmulatedUsb(kUsbTime);
@@ -48,15 +45,7 @@ void BM_VlanTableReadOnModelledConverter(benchmark::State& state) {
     return;
   }
 
-  // A table with some VLANs set, a few of them with bytes that need escaping.
-  size_t wireBytes = 0;
-  for (uint16_t g = 0; g < kGroups; ++g) {
-    std::vector<uint8_t> bytes(7, 0);
-    if (g % 8 == 0) bytes = {0x7E, 0x1D, 0x7D, 0x03, 0x00, 0x00, 0x00};
-    box.Switch().SetVlanGroup(g, bytes);
-    wireBytes += GroupWireBytes(g, bytes);
-  }
-  const double wireSeconds = static_cast<double>(wireBytes) * kBitsPerByte / kBaud;
+  const double wireSeconds = vlanwire::FillVlanTable(box);
   const double usbSeconds = std::chrono::duration<double>(kUsbTime).count();
   const double leastSeconds = wireSeconds + kGroups * (usbSeconds + kLatencySeconds + usbSeconds);
 

@@ -19,13 +19,10 @@ namespace {
 
 using qelgui::zolt::ZOLTDevice;
 
-using vlanwire::kBaud;
-using vlanwire::kBitsPerByte;
 
 double g_ratio = 0.0;          // the last run's read time over wire time
 double g_ratioCallCost = 0.0;  // the same with the call cost on
 
-using vlanwire::GroupWireBytes;
 
 // state.range(0): the cost of one driver call in microseconds.
 void BM_VlanTableRead(benchmark::State& state) {
@@ -39,15 +36,7 @@ void BM_VlanTableRead(benchmark::State& state) {
     return;
   }
 
-  // A table with some VLANs set, a few of them with bytes that need escaping.
-  size_t wireBytes = 0;
-  for (uint16_t g = 0; g < 1024; ++g) {
-    std::vector<uint8_t> bytes(7, 0);
-    if (g % 8 == 0) bytes = {0x7E, 0x1D, 0x7D, 0x03, 0x00, 0x00, 0x00};
-    box.Switch().SetVlanGroup(g, bytes);
-    wireBytes += GroupWireBytes(g, bytes);
-  }
-  const double wireSeconds = static_cast<double>(wireBytes) * kBitsPerByte / kBaud;
+  const double wireSeconds = vlanwire::FillVlanTable(box);
 
   VlanEntry entries[4];
   double readSeconds = 0.0;

@@ -9,6 +9,7 @@
 
 #include "device/switchlib/hdlc.h"
 #include "device/switchlib/tables.h"
+#include "emulator/emulator.h"
 
 namespace vlanwire {
 
@@ -28,6 +29,19 @@ inline size_t GroupWireBytes(uint16_t group, const std::vector<uint8_t>& groupBy
   answer.insert(answer.end(), groupBytes.begin(), groupBytes.end());
   answer.resize(2 + kTableAnswerSize, 0);
   return EncodedSize(request) + EncodedSize(answer);
+}
+
+// Fills the box's 1024 groups: some VLANs set, a few of them with bytes that
+// need escaping. Returns the wire time of reading them all, in seconds.
+inline double FillVlanTable(qelgui::emu::Box& box) {
+  size_t wireBytes = 0;
+  for (uint16_t g = 0; g < 1024; ++g) {
+    std::vector<uint8_t> bytes(7, 0);
+    if (g % 8 == 0) bytes = {0x7E, 0x1D, 0x7D, 0x03, 0x00, 0x00, 0x00};
+    box.Switch().SetVlanGroup(g, bytes);
+    wireBytes += GroupWireBytes(g, bytes);
+  }
+  return static_cast<double>(wireBytes) * kBitsPerByte / kBaud;
 }
 
 }  // namespace vlanwire
