@@ -81,6 +81,16 @@ Bytes WithCheck(const Bytes& area) {
 
 const Bytes kAnyMessageBlock = Concat({{0x03}, Bytes(12, 0), {0x03}, Bytes(20, 0)});
 
+// The 250 kBaud preset with the bit options set, and a filter block of
+// extended ids with mask 1FFFFFFF and filter 0x123, as two tests store them.
+const Bytes k250Timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
+const Bytes kExtendedSection = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+
+// The area holding that timing and filter block, and the life-cycle block.
+Bytes AreaWith250AndExtendedFilter(const Bytes& lifeCycle) {
+  return WithCheck(Concat({k250Timing, kExtendedSection, kExtendedSection, Bytes(8, 0), lifeCycle}));
+}
+
 
 // A store first reads the VLAN page's tabs that a connect has marked (MDIO
 // reads, table reads); the rest of what it sends.
@@ -394,11 +404,9 @@ TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIn
 
   RunCommand(ID_STORE);
   EXPECT_TRUE(messages.empty());
-  const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
-  const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   const Bytes lifeCycle = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFA, 0x00,
                            0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x60};
-  EXPECT_EQ(Area(), WithCheck(Concat({timing, section, section, Bytes(8, 0), lifeCycle})));
+  EXPECT_EQ(Area(), AreaWith250AndExtendedFilter(lifeCycle));
 
   // The page's requests come after the three lists and before the CAN area.
   const std::vector<Message> sent = WithoutVlanReads(Received(*box));
@@ -423,8 +431,8 @@ TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIn
   box->SetCan(drifted);
   box->PressReset();
   const emu::CanSettings can = box->Can();
-  EXPECT_EQ(Of(can.bitTiming, 11), timing);
-  EXPECT_EQ(Of(can.filters, 34), Concat({section, section, Bytes(8, 0)}));
+  EXPECT_EQ(Of(can.bitTiming, 11), k250Timing);
+  EXPECT_EQ(Of(can.filters, 34), Concat({kExtendedSection, kExtendedSection, Bytes(8, 0)}));
   EXPECT_EQ(can.sleepTimeMs, 0xFFFFFFFFu);
   EXPECT_EQ(can.specificIds, 1);
   EXPECT_EQ(can.pulseWidthMs, 250u);
@@ -593,7 +601,7 @@ TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
   TurnToPage(kCounterPage);
   ASSERT_EQ(messages.size(), 1u);
   const emu::CanSettings can = box->Can();
-  EXPECT_EQ(Of(can.bitTiming, 11), (Bytes{0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05}));
+  EXPECT_EQ(Of(can.bitTiming, 11), k250Timing);
   EXPECT_EQ(Of(can.filters, 5), (Bytes{0x02, 0xFF, 0xFF, 0xFF, 0x1F}));
   EXPECT_EQ(can.sleepTimeMs, 1234u);
   EXPECT_EQ(can.specificIds, 1);
@@ -622,11 +630,9 @@ TEST_F(CanSettingsLoadTest, AStoreFromAnotherPageStoresTheLoadedSettingsWhole) {
 
   RunCommand(ID_STORE);
   EXPECT_TRUE(messages.empty());
-  const Bytes timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
-  const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
   const Bytes lifeCycle = {0x01, 0xD2, 0x04, 0x00, 0x00, 0x01, 0x4D, 0x00,
                            0x00, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x60};
-  EXPECT_EQ(Area(), WithCheck(Concat({timing, section, section, Bytes(8, 0), lifeCycle})));
+  EXPECT_EQ(Area(), AreaWith250AndExtendedFilter(lifeCycle));
   for (const Message& m : WithoutVlanReads(Received(*box))) {
     EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
   }

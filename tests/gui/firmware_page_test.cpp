@@ -49,6 +49,18 @@ class FirmwarePageTest : public GuiFixture {
 
   FlashPanel* Page() const { return dynamic_cast<FlashPanel*>(frame->firmwarePage); }
 
+  // A box whose boot loader never answers, in a main window with the file
+  // loaded: an update waits for the boot loader until it is stopped.
+  emu::Box& OpenWithSilentBootLoader(const std::string& path) {
+    emu::Box& box = driver_->AddBox({});
+    emu::BootFaults silent;
+    silent.silent = true;
+    box.SetBootFaults(silent);
+    OpenMainWindow();
+    Load(path);
+    return box;
+  }
+
   void Press(int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(Page());
@@ -270,12 +282,7 @@ TEST_F(FirmwarePageTest, FullFlash) {
 
 TEST_F(FirmwarePageTest, AbortBeforeTheBootLoaderAnswersStopsTheUpdate) {
   const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
-  emu::Box& box = driver_->AddBox({});
-  emu::BootFaults silent;
-  silent.silent = true;
-  box.SetBootFaults(silent);
-  OpenMainWindow();
-  Load(fixture.path);
+  emu::Box& box = OpenWithSilentBootLoader(fixture.path);
   FlashPanel::SetProgressHookForTesting([](FlashPanel& page) {
     if (!page.progressDialog->WasCancelled()) PressAbort(page);
   });
@@ -409,12 +416,7 @@ TEST_F(FirmwarePageTest, ACloseThatCannotBeRefusedStopsAWaitForTheBootLoader) {
     SCOPED_TRACE(way.first);
     driver_ = &emu::EmulatedDriver::Install();
     FlashThread::ResetPollCountForTesting();
-    emu::Box& box = driver_->AddBox({});
-    emu::BootFaults silent;
-    silent.silent = true;
-    box.SetBootFaults(silent);
-    OpenMainWindow();
-    Load(fixture.path);
+    emu::Box& box = OpenWithSilentBootLoader(fixture.path);
     DebugCapture debug;
     bool ended = false;
     FlashPanel::SetProgressHookForTesting([&](FlashPanel&) {
