@@ -201,24 +201,23 @@ TEST_F(LibftdiTest, TheAdapterOpensABoxWithoutASerialNumberByItsIndex) {
   foreign.product = 0x6001;
   usb_.Add(foreign);
   usb_.Add(Box("ZQ000001", 3));
+  // Which listed converters are open.
+  auto opened = [this] {
+    std::vector<bool> open;
+    for (const auto& node : List()) open.push_back((node.flags & 1u) != 0);
+    return open;
+  };
   {
     q7t::D2XX adapter;
     ASSERT_EQ(adapter.Open(""), 0);
-    const auto nodes = List();
-    ASSERT_EQ(nodes.size(), 2u);
-    EXPECT_EQ(nodes[0].flags & 1u, 0u);
-    EXPECT_EQ(nodes[1].flags & 1u, 1u);
+    EXPECT_EQ(opened(), (std::vector<bool>{false, true}));
   }
   ScriptedDevice anonymous = Box("", 4);
   anonymous.hasSerial = false;
   usb_.Add(anonymous);
   q7t::D2XX adapter;
   ASSERT_EQ(adapter.Open(""), 0);
-  const auto nodes = List();
-  ASSERT_EQ(nodes.size(), 3u);
-  EXPECT_EQ(nodes[0].flags & 1u, 0u);
-  EXPECT_EQ(nodes[1].flags & 1u, 0u);
-  EXPECT_EQ(nodes[2].flags & 1u, 1u);
+  EXPECT_EQ(opened(), (std::vector<bool>{false, false, true}));
 }
 
 TEST_F(LibftdiTest, TheAdapterClosesWhatItOpenedByIndexWhenItIsNoLongerTheBoxWithoutASerialNumber) {
