@@ -20,7 +20,7 @@ const char* const kDynamicMacHelpPage =
     "<html><body><h3>How to use the Dynamic MAC Address Table</h3>"
     "<p>For every frame it receives, the switch notes the frame's source address and the port the frame came "
     "in on. This is called MAC address learning: later frames for that address are sent to that port only. "
-    "The list below shows what the switch has learned so far, up to 1024 addresses.</p>"
+    "The table above shows what the switch has learned so far, up to 1024 addresses.</p>"
     "<h4>Columns</h4><dl>"
     "<dt><b>Port</b></dt><dd>The port on which the address was seen.</dd>"
     "<dt><b>FID</b></dt><dd>The filter id under which the address was learned.</dd>"
