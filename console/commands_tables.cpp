@@ -1,7 +1,6 @@
 // Console commands on the switch: port mirroring, MIB counters, the dynamic
 // MAC table, the indirectly addressed tables, the port-based VLAN membership
 // and the static MAC and VLAN tables.
-#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -43,29 +42,6 @@ void PortBits(uint32_t mask, char text[5]) {
 }
 
 bool Yes(const char* piece) { return piece[0] == 'y' || piece[0] == 'Y'; }
-
-bool IsHexDigit(char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }
-
-// Whether the MAC parser of the tables reads the whole text: one to six
-// hexadecimal numbers (each with an optional 0x) joined by ":", nothing else.
-// The parser itself stops quietly at the first field it cannot read and
-// leaves the rest of the address zero; a text it stops in is a typo, not an
-// address.
-bool MacTextReadable(const char* text) {
-  const char* p = text;
-  for (int field = 0; field < 6; ++field) {
-    if (field > 0) {
-      if (*p != ':') return false;
-      ++p;
-    }
-    while (std::isspace(static_cast<unsigned char>(*p))) ++p;
-    if (p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && IsHexDigit(p[2])) p += 2;
-    if (!IsHexDigit(*p)) return false;
-    while (IsHexDigit(*p)) ++p;
-    if (*p == '\0') return true;
-  }
-  return false;  // more than six fields
-}
 
 const IndirectTableDesc* FindTable(const char* name) {
   for (const IndirectTableDesc& t : kIndirectTables) {
@@ -324,8 +300,12 @@ int process_cmd_smac(const char* arg, const ConsoleIo& io) {
     std::fprintf(io.err, "%s: incomplete static Mac table entry\n", kSmacWho);
     return -1;
   }
-  if (!MacTextReadable(macText)) {
-    std::fprintf(io.err, "%s: invalid MAC address %s\n", kSmacWho, macText);
+  // The address ends the line. A piece after it is what the line's own
+  // separators cut off it ("0011.2233.4455" arrives as "0011" and two more):
+  // the address as typed is refused, not its first piece written.
+  const bool cut = NextPiece(&cursor, " \t,.") != nullptr;
+  if (cut || !mac_text_read(macText, std::strlen(macText), kMacTextColons, f.mac)) {
+    std::fprintf(io.err, "%s: invalid MAC address %s\n", kSmacWho, cut ? arg + (macText - text.data()) : macText);
     return -1;
   }
   f.fid = static_cast<uint8_t>(fid & 0x7F);
@@ -333,7 +313,6 @@ int process_cmd_smac(const char* arg, const ConsoleIo& io) {
   f.stOverride = Yes(stOverride);
   f.valid = Yes(valid);
   f.ports = static_cast<uint8_t>(ports & 0x0F);
-  mac_str_to_bytes(macText, f.mac);
   std::fflush(io.out);
   hex_print("process_cmd_smac ", f.mac, 6, 80, " ");
   return smac_tab_entry_write(static_cast<uint16_t>(start), f) == 1 ? 0 : -1;

@@ -8,19 +8,19 @@
 
 namespace qelgui {
 
-// Splits the text at ":", "-", "_", blank, tab, ",", "." and "#" (empty
-// pieces skipped) and reads the first six pieces as hexadecimal numbers (an
-// optional "0x", any number of digits), keeping the low 8 bits of each. The
-// text becomes "%02X:%02X:%02X:%02X:%02X:%02X" of them, the first piece
-// first, with 00 for the octets that had no piece; pieces past the sixth are
-// ignored. When one of the six is not a hexadecimal number the text becomes
-// empty.
+// Reads the text as mac_text_read does with kMacTextTyped: split at ":",
+// "-", "_", blank, tab, ",", "." and "#" (empty pieces skipped), at most six
+// pieces, each a hexadecimal number (an optional "0x", any number of digits)
+// of at most FF. The text becomes "%02X:%02X:%02X:%02X:%02X:%02X" of them,
+// the first piece first, with 00 for the octets that had no piece. When a
+// piece is not such a number, or there is a seventh, the text becomes empty:
+// an address cut to fit would be another address.
 void normalizeMacText(std::string& text);
 void normalizeMacText(wxString& text);
 
 // Whether the text reads as an address by the rule above; with shown, the
 // address in the tables' form. Text of separators only reads as
-// 00:00:00:00:00:00; text with a piece that is not hexadecimal does not read.
+// 00:00:00:00:00:00; text that becomes empty above does not read.
 bool ReadMacText(const wxString& text, wxString* shown = nullptr);
 
 }  // namespace qelgui

@@ -228,6 +228,53 @@ std::unique_ptr<RegisterRecordLists> vlan_tab_entry_store(int group, const VlanE
 
 // ---- MAC text ----
 
+const MacTextForm kMacTextTyped = {":-_ \t,.#", true};
+const MacTextForm kMacTextColons = {":", false};
+
+namespace {
+
+bool IsMacSeparator(char c, const MacTextForm& form) {
+  return c != '\0' && std::strchr(form.separators, c) != nullptr;
+}
+
+// One piece of MAC text as an octet; false when it is not a hexadecimal
+// number or its value is above FF.
+bool ReadMacOctet(const char* piece, size_t length, uint8_t* octet) {
+  size_t pos = 0;
+  if (length > 2 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) pos = 2;
+  if (pos == length) return false;
+  unsigned value = 0;
+  for (; pos < length; ++pos) {
+    if (!IsHex(piece[pos])) return false;
+    value = (value << 4) | HexValue(piece[pos]);
+    if (value > 0xFF) return false;  // refused long before the value could overflow
+  }
+  *octet = static_cast<uint8_t>(value);
+  return true;
+}
+
+}  // namespace
+
+bool mac_text_read(const char* text, size_t length, const MacTextForm& form, uint8_t bytes[6]) {
+  if (text == nullptr) length = 0;
+  uint8_t octets[6] = {};
+  size_t count = 0;
+  for (size_t pos = 0;; ++pos) {
+    size_t stop = pos;
+    while (stop < length && !IsMacSeparator(text[stop], form)) ++stop;
+    if (stop > pos) {
+      if (count == 6 || !ReadMacOctet(text + pos, stop - pos, &octets[count])) return false;
+      ++count;
+    } else if (!form.emptyPiecesSkipped) {
+      return false;
+    }
+    if (stop == length) break;
+    pos = stop;
+  }
+  for (int i = 0; i < 6; ++i) bytes[i] = octets[5 - i];
+  return true;
+}
+
 void mac_str_to_bytes(const char* text, size_t maxLength, uint8_t bytes[6]) {
   uint8_t fields[6] = {};
   if (text != nullptr) {

@@ -106,10 +106,36 @@ std::unique_ptr<RegisterRecordLists> vlan_tab_entry_store(int group, const VlanE
 
 // ---- MAC text ----
 
+// How MAC text the user types splits into its octets: the characters that
+// stand between them, and whether empty pieces (two separators in a row, one
+// at either end, no text at all) are passed over or make the text unreadable.
+struct MacTextForm {
+  const char* separators;
+  bool emptyPiecesSkipped;
+};
+// The Static MAC Address tab and configuration files: ":", "-", "_", blank,
+// tab, ",", "." and "#"; empty pieces passed over.
+extern const MacTextForm kMacTextTyped;
+// The console's smac: ":" between every two octets, no empty piece.
+extern const MacTextForm kMacTextColons;
+
+// Reads typed MAC text: one piece per octet, the first piece the first
+// octet, at most six; octets without a piece are 00 (text of separators only
+// reads as 00:00:00:00:00:00 where empty pieces are passed over). Each piece
+// is a hexadecimal number, an optional "0x" and any number of digits, whose
+// value is at most FF ("000A" is 0A). A piece that is no such number, or a
+// seventh piece, makes the text unreadable: the result is false and bytes
+// are left as they were. On success bytes hold the address in wire order, as
+// mac_str_to_bytes gives it. Exactly length characters are read; a NUL among
+// them is neither a digit nor a separator.
+bool mac_text_read(const char* text, size_t length, const MacTextForm& form, uint8_t bytes[6]);
+
 // Six hexadecimal fields separated by ":", each with an optional "0x" and any
 // number of digits, keeping its low 8 bits; scanning stops at the first field
 // that does not match and the fields not read are 0. The sixth field goes to
-// byte 0 (wire order). A null text gives six zero bytes.
+// byte 0 (wire order). A null text gives six zero bytes. This is how the box
+// side takes an entry's text; what a user typed is checked with
+// mac_text_read first.
 void mac_str_to_bytes(const char* text, uint8_t bytes[6]);
 // The same, reading at most maxLength characters of text.
 void mac_str_to_bytes(const char* text, size_t maxLength, uint8_t bytes[6]);

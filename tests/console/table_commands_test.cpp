@@ -2,11 +2,14 @@
 // port-based VLAN membership and the MDIO self-tests.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "device/switchlib/tables.h"
 #include "tests/console/console_fixture.h"
+#include "tests/device/switchlib/mac_text_cases.h"
 
 namespace qelgui::testing {
 namespace {
@@ -161,6 +164,44 @@ TEST_F(TableCommandsTest, SmacRefusesAnAddressItCannotRead) {
        {TableRequest(5, {0, 6, 0, 8, 0x00, 0x04, 0x03, 0x02, 0x01, 0x80, 0xE2, 0x01, 0}, 1)}},
   });
   EXPECT_EQ(Sw().StaticMacEntry(1), kept);
+}
+
+// The shared table's texts as the address of an smac line: written whole,
+// or refused with the text as typed and nothing sent. An address above FF
+// in a piece, with a seventh piece, or cut by the line's own separators
+// ("0011.2233.4455") was written cut and reported as done.
+TEST_F(TableCommandsTest, SmacWritesAnAddressWholeOrNotAtAll) {
+  const std::vector<uint8_t> kept = {0x66, 0x55, 0x44, 0x33, 0x22, 0x11, 0xE2, 0x05};
+  for (const MacTextCase& c : kMacTextCases) {
+    SCOPED_TRACE(c.text);
+    Sw().SetStaticMacEntry(1, kept);
+    box_->ClearReceived();
+    const Printed p = Line(std::string("smac 1 0 y y y 1111 ") + c.text);
+    std::vector<Bytes> sent;
+    for (const auto& m : box_->Received()) sent.push_back(m.bytes);
+    if (!c.console) {
+      EXPECT_EQ(p.err, std::string("process_cmd_smac: invalid MAC address ") + c.text + "\n");
+      EXPECT_EQ(p.out, "");
+      EXPECT_EQ(p.result, -1);
+      EXPECT_TRUE(sent.empty());
+      EXPECT_EQ(Sw().StaticMacEntry(1), kept);
+      continue;
+    }
+    const std::array<uint8_t, 6> octets = MacOctets(c.address);
+    std::vector<uint8_t> entry(octets.rbegin(), octets.rend());
+    entry.insert(entry.end(), {0xFE, 0x00});  // use FID, override, valid, ports 1111; FID 0
+    char printed[64];
+    std::snprintf(printed, sizeof printed, "process_cmd_smac %02X %02X %02X %02X %02X %02X \n", entry[0], entry[1],
+                  entry[2], entry[3], entry[4], entry[5]);
+    EXPECT_EQ(p.out, printed);
+    EXPECT_EQ(p.err, "");
+    EXPECT_EQ(p.result, 0);
+    Bytes data = {0, 1, 0, 8};
+    data.insert(data.end(), entry.begin(), entry.end());
+    data.push_back(0);
+    EXPECT_EQ(sent, (std::vector<Bytes>{TableRequest(5, data, 1)}));
+    EXPECT_EQ(Sw().StaticMacEntry(1), entry);
+  }
 }
 
 TEST_F(TableCommandsTest, Vlan) {

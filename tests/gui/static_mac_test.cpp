@@ -19,6 +19,7 @@
 #include "gui/mac_text.h"
 #include "gui/static_mac_tab.h"
 #include "gui/table_grid.h"
+#include "tests/device/switchlib/mac_text_cases.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/static_mac_fixture.h"
@@ -47,24 +48,11 @@ TEST(StaticMacText, NormalizeMacText) {
     const char* in;
     const char* out;
   };
-  const Case cases[] = {
-      {"0:1:2:3:4:5", "00:01:02:03:04:05"},
-      {"00-1b-21", "00:1B:21:00:00:00"},
-      {"00:11:22:33:44:55:66", "00:11:22:33:44:55"},
-      {"00:11:22:33:44:55:zz", "00:11:22:33:44:55"},  // past the sixth: not looked at
-      {"00:zz", ""},
-      {"a.b_c d\te,f#0", "0A:0B:0C:0D:0E:0F"},
-      {"::12::34", "12:34:00:00:00:00"},                // empty pieces skipped
-      {"0x1A:0XfF", "1A:FF:00:00:00:00"},
-      {"123:4567", "23:67:00:00:00:00"},                // low 8 bits
-      {"ffffffffffffffffffff01", "01:00:00:00:00:00"},  // no overflow
-      {"0x", ""},
-      {"+1", ""},
-      {"1 +2", ""},
-      {"1 -2", "01:02:00:00:00:00"},
+  std::vector<Case> cases = {
       {"", "00:00:00:00:00:00"},
-      {"80:01:02:03:04:05", "80:01:02:03:04:05"},
+      {" ,-", "00:00:00:00:00:00"},  // separators only
   };
+  for (const MacTextCase& c : kMacTextCases) cases.push_back({c.text, c.address ? c.address : ""});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.in);
     std::string narrow = c.in;
@@ -403,27 +391,40 @@ TEST_F(StaticMacTabTest, AFidIsCheckedAndWrittenByTheSameReader) {
   }
 }
 
-TEST_F(StaticMacTabTest, TypedMacTextIsNormalisedAndWritten) {
+// The shared table's texts typed into the address of a valid row: taken,
+// the cell shows the address and the row goes to the box with it; refused,
+// the cell gets its old text back and nothing is sent. A piece above FF or a
+// seventh piece was cut to fit and the cut address written at once.
+TEST_F(StaticMacTabTest, TypedMacTextIsWrittenWholeOrRefused) {
+  const Wire entry = Entry({0x02, 0, 0, 0, 0, 0x09}, false, false, true, 0x05, 0);
+  SetEntry(9, entry);
   ConnectAndShow();
-  grid->SetCellValue(9, Tab::kValidColumn, "1");
-  struct Case {
-    const char* typed;
-    const char* shown;
-    std::array<uint8_t, 6> mac;
-  };
-  const Case cases[] = {
-      {"0:1:2:3:4:5", "00:01:02:03:04:05", {0, 1, 2, 3, 4, 5}},
-      {"00-1b-21", "00:1B:21:00:00:00", {0, 0x1B, 0x21, 0, 0, 0}},
-      {"00:11:22:33:44:55:66", "00:11:22:33:44:55", {0, 0x11, 0x22, 0x33, 0x44, 0x55}},
-      {"", "00:00:00:00:00:00", {}},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
+  ASSERT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "02:00:00:00:00:09");
+  for (const MacTextCase& c : kMacTextCases) {
+    SCOPED_TRACE(c.text);
+    SetEntry(9, entry);
+    grid->SetCellValue(9, Tab::kMacColumn, "02:00:00:00:00:09");
+    ClearStoreControls();
     box->ClearReceived();
-    Type(9, Tab::kMacColumn, c.typed);
-    EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), c.shown);
-    EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, Entry(c.mac, false, false, true, 0, 0))}));
+    Type(9, Tab::kMacColumn, c.text);
+    if (!c.address) {
+      EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "02:00:00:00:00:09");
+      EXPECT_TRUE(Received(*box).empty());
+      EXPECT_FALSE(StoreControlsEnabled());
+      EXPECT_EQ(box->Switch().StaticMacEntry(9), std::vector<uint8_t>(entry.begin(), entry.end()));
+      continue;
+    }
+    const Wire written = Entry(MacOctets(c.address), false, false, true, 0x05, 0);
+    EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), c.address);
+    EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, written)}));
+    EXPECT_TRUE(StoreControlsEnabled());
+    EXPECT_EQ(box->Switch().StaticMacEntry(9), std::vector<uint8_t>(written.begin(), written.end()));
   }
+  // No text at all is the address 00:00:00:00:00:00.
+  box->ClearReceived();
+  Type(9, Tab::kMacColumn, "");
+  EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "00:00:00:00:00:00");
+  EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, Entry({}, false, false, true, 0x05, 0))}));
 }
 
 TEST_F(StaticMacTabTest, AnAddressWithATypoIsRefusedAndTheEntryKeptAsItWas) {
@@ -581,6 +582,10 @@ TEST_F(StaticMacTabTest, Screenshot) {
   box->Switch().SetStaticMacEntry(0, {0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A});
   ConnectAndShow();
   SaveScreenshot(host->frame, "static_mac_tab");
+  // An address too long for its octets, refused: the row as it was.
+  Type(0, Tab::kMacColumn, "001122334455");
+  EXPECT_EQ(grid->GetCellValue(0, Tab::kMacColumn), "80:01:02:03:04:05");
+  SaveScreenshot(host->frame, "static_mac_tab_refused");
 }
 
 }  // namespace

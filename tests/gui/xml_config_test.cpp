@@ -9,11 +9,13 @@
 #include <unistd.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/grid.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -23,8 +25,11 @@
 #include "gui/port_config_panel.h"
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
+#include "gui/static_mac_tab.h"
+#include "gui/vlan_panel.h"
 #include "gui/xml_config.h"
 #include "gui/xml_config_io.h"
+#include "tests/device/switchlib/mac_text_cases.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
@@ -310,6 +315,48 @@ TEST_F(XmlConfigTest, NothingChosenNothingDone) {
   EXPECT_EQ(files.requests[0].wildcard, "*.xml");
   EXPECT_EQ(files.requests[0].style, wxFD_OPEN);
   EXPECT_TRUE(files.fromSelectionDialog[0]);
+}
+
+// A file's static MAC rows with the MAC texts the tab takes or refuses: an
+// address that reads shows in the tab's form; one that does not (a piece
+// above FF, a seventh piece, a piece that is no number) stays as the file has
+// it, its row marked, and a store names the first such row and writes
+// nothing. Before, the first rows here loaded cut to fit and were stored so.
+TEST_F(XmlConfigTest, LoadedMacAddressesThatDoNotReadAreMarkedAndStopTheStore) {
+  Connect();
+  box->Switch().SetRegister(0x06, 0x05, 0x80);  // 802.1Q on
+  std::string rows;
+  int row = 0;
+  for (const MacTextCase& c : kMacTextCases) {
+    const std::string tag = "T" + std::to_string(++row);
+    rows += "<" + tag + "><Valid>true</Valid><MAC_Address>" + c.text + "</MAC_Address></" + tag + ">";
+  }
+  ASSERT_LE(row, 32);
+  const std::string path = dir + "/mac.xml";
+  WriteAll(path, "<VLAN><Static_Mac>" + rows + "</Static_Mac></VLAN>");
+  Load(path, {false, false, true, false});
+  EXPECT_TRUE(messages.empty());
+
+  wxGrid* grid = frame->vlanPage->staticMacTab->grid;
+  row = 0;
+  for (const MacTextCase& c : kMacTextCases) {
+    SCOPED_TRACE(c.text);
+    // (A tab in the file's text comes out as a blank.)
+    if (!std::strchr(c.text, '\t')) {
+      EXPECT_EQ(grid->GetCellValue(row, StaticMacAdressTab::kMacColumn), c.address ? c.address : c.text);
+    }
+    EXPECT_EQ(grid->GetCellBackgroundColour(row, StaticMacAdressTab::kMacColumn),
+              c.address ? wxColour(255, 255, 255) : wxColour(255, 0, 0));
+    ++row;
+  }
+  ASSERT_EQ(kMacTextCases[0].address, nullptr);
+  const std::vector<uint8_t> before = box->E2p();
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, wxString("Static MAC Address Table, row 1: the MAC address \"") +
+                                     kMacTextCases[0].text + "\" cannot be read. Nothing was stored.");
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_EQ(box->E2p(), before);
 }
 
 TEST_F(XmlConfigTest, AFileThatIsNotThereOrBrokenLoadsSilently) {

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "device/switchlib/tables.h"
+#include "tests/device/switchlib/mac_text_cases.h"
 #include "tests/device/switchlib/switch_fixture.h"
 
 namespace qelgui::testing {
@@ -354,6 +355,52 @@ TEST(MacText, ParsesLikeTheBoxExpects) {
   mac_str_to_bytes(nullptr, out);
   EXPECT_EQ(Bytes(out, out + 6), Bytes(6, 0));
   mac_str_to_bytes("11:22:33:44:55:66", 5, out);  // "11:22" within the limit
+  EXPECT_EQ(Bytes(out, out + 6), (Bytes{0, 0, 0, 0, 0x22, 0x11}));
+}
+
+// Typed text is read whole or not at all: the tab's form and the console's
+// take the shared table's texts as the tab and the console do (the address
+// in wire order, the last octet first), and leave the bytes alone otherwise.
+TEST(MacText, TypedTextReadsWholeOrNotAtAll) {
+  for (const MacTextCase& c : kMacTextCases) {
+    SCOPED_TRACE(c.text);
+    Bytes expected(6, 0xEE);
+    if (c.address) {
+      const std::array<uint8_t, 6> octets = MacOctets(c.address);
+      expected.assign(octets.rbegin(), octets.rend());
+    }
+    uint8_t out[6] = {0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE};
+    EXPECT_EQ(mac_text_read(c.text, std::strlen(c.text), kMacTextTyped, out), c.address != nullptr);
+    EXPECT_EQ(Bytes(out, out + 6), expected);
+    std::memset(out, 0xEE, sizeof out);
+    EXPECT_EQ(mac_text_read(c.text, std::strlen(c.text), kMacTextColons, out), c.console);
+    EXPECT_EQ(Bytes(out, out + 6), c.console ? expected : Bytes(6, 0xEE));
+  }
+  struct Edge {
+    const char* text;
+    size_t length;
+    bool typed, colons;
+  };
+  const Edge edges[] = {
+      {"", 0, true, false},          // no piece: zeros where empty pieces pass
+      {":", 1, true, false},
+      {"00::11", 6, true, false},
+      {":00", 3, true, false},
+      {"00:", 3, true, false},
+      {"11:22:33", 5, true, true},   // "11:22" within the length
+      {"11:22:333", 8, true, true},  // "11:22:33"
+      {"1\0002", 3, false, false},   // a NUL is neither digit nor separator
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.text);
+    uint8_t out[6];
+    EXPECT_EQ(mac_text_read(e.text, e.length, kMacTextTyped, out), e.typed);
+    EXPECT_EQ(mac_text_read(e.text, e.length, kMacTextColons, out), e.colons);
+  }
+  uint8_t out[6] = {1, 1, 1, 1, 1, 1};
+  ASSERT_TRUE(mac_text_read(nullptr, 5, kMacTextTyped, out));
+  EXPECT_EQ(Bytes(out, out + 6), Bytes(6, 0));
+  ASSERT_TRUE(mac_text_read("11:22:33", 5, kMacTextColons, out));
   EXPECT_EQ(Bytes(out, out + 6), (Bytes{0, 0, 0, 0, 0x22, 0x11}));
 }
 
