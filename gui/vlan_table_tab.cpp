@@ -9,6 +9,7 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -48,8 +49,9 @@ const char* const kVlanTableHelpPage =
     "<dt><b>VTable Filter</b></dt><dd>Frames arriving on the port are forwarded as the VLAN table "
     "says.</dd></dl>"
     "<h4>VLAN table</h4>"
-    "<p>The table holds up to 32 entries. Right-click it to insert a row, delete the row clicked or clear "
-    "the whole table.</p><dl>"
+    "<p>The table holds up to 32 entries; reading a device that holds more VLANs, or loading a configuration "
+    "file with more rows, shows them all (up to 4096). Right-click it to insert a row, delete the row clicked "
+    "or clear the whole table.</p><dl>"
     "<dt><b>Valid</b></dt><dd>Only valid entries are used, and only they are stored on the device.</dd>"
     "<dt><b>VID</b></dt><dd>The VLAN ID, 0 to 4095. It is the key of an entry: no two rows may hold the "
     "same VID.</dd>"
@@ -167,6 +169,11 @@ bool VlanTab::RowToEntry(const wxGrid* grid, int row, VlanEntry* entry) {
 void VlanTab::EntryToRow(wxGrid* grid, int row, const VlanEntry& entry) {
   const VlanRowCells cells = EntryToCells(entry);
   for (int col = 0; col < kVlanCols; ++col) grid->SetCellValue(row, col, cells[static_cast<size_t>(col)]);
+}
+
+void VlanTab::GrowVlanGrid(int rows) {
+  const int wanted = std::min(rows, kMaxVlanGridRows);
+  if (wanted > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(wanted - vlanGrid->GetNumberRows());
 }
 
 void VlanTab::ClearRow(wxGrid* grid, int row) {

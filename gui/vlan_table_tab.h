@@ -97,6 +97,10 @@ class VlanTab : public controls::ZOLTControlFrame {
   // The file's rows have replaced the port grid, the VLAN grid and the 802.1Q
   // switch: a store stores them and no longer reads the box over them.
   void TakeLoadedRows();
+  // Grows the VLAN grid to at least this many rows, up to kMaxVlanGridRows
+  // (as a read of a box that holds more VLANs grows it), so that a loaded
+  // file's rows all find a row; no row is removed.
+  void GrowVlanGrid(int rows);
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;

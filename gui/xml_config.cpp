@@ -5,6 +5,7 @@
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,41 @@ wxString NoPanelToSaveMessage() { return wxString::FromUTF8("You didn\xC2\xB4t s
 wxString SaveFailedMessage(const wxString& path, const wxString& reason) {
   return wxString::Format("The configuration could not be saved to\n%s\n\n%s\n\nAn existing file there is unchanged.",
                           path, reason);
+}
+
+wxString LoadFailedMessage(const wxString& path, const wxString& reason) {
+  return wxString::Format("The configuration could not be loaded from\n%s\n\n%s", path, reason);
+}
+
+wxString LoadPartlyMessage(const wxString& path, const wxString& reason) {
+  return wxString::Format("The configuration was loaded only in part from\n%s\n\n%s", path, reason);
+}
+
+wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
+  if (!outcome.unreadable.empty()) return LoadFailedMessage(path, outcome.unreadable);
+  if (outcome.empty) return LoadFailedMessage(path, "It is empty.");
+  std::vector<wxString> partly;
+  if (!outcome.wellFormed) {
+    wxString reason = outcome.faultLine > 0
+                          ? wxString::Format("It is not well-formed XML: the fault is on line %d.", outcome.faultLine)
+                          : wxString("It is not well-formed XML.");
+    if (!outcome.anySectionLoaded) return LoadFailedMessage(path, reason);
+    partly.push_back(reason + " The sections that end before the fault were loaded, the rest was not.");
+  } else if (!outcome.anySectionLoaded && !outcome.chosenPages.empty()) {
+    wxString pages;
+    for (const wxString& page : outcome.chosenPages) pages += (pages.empty() ? "" : ", ") + page;
+    return LoadFailedMessage(path, "It holds no section for the pages chosen (" + pages + ").");
+  }
+  if (outcome.vlanRowsInFile > 0) {
+    partly.push_back(wxString::Format(
+        "Its VLAN table has rows up to V%zu; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
+        "not loaded.",
+        outcome.vlanRowsInFile - 1, kMaxVlanGridRows, kMaxVlanGridRows));
+  }
+  if (partly.empty()) return wxString();
+  wxString reasons;
+  for (const wxString& reason : partly) reasons += (reasons.empty() ? "" : "\n\n") + reason;
+  return LoadPartlyMessage(path, reasons);
 }
 
 ConfigManager::ConfigManager(PortConfigPanel* portConfig, SniffingPanel* sniffing, PortBasedVlanTab* portBasedVlan,
@@ -121,27 +157,53 @@ void ConfigManager::WriteXml(const wxString& path) {
 void ConfigManager::LoadXml(const wxString& path) {
   if (!dialog) return;
   std::string bytes;
+  std::string unreadable;  // why the file could not be read
   const std::string source(path.fn_str());
-  if (!source.empty()) xmlconfig::ReadFileBytes(source, &bytes);  // unreadable: nothing to read
+  if (source.empty()) {
+    unreadable = "The file name cannot be used.";
+  } else {
+    xmlconfig::ReadFileBytes(source, &bytes, &unreadable);
+  }
   const xmlconfig::ConfigDocument document(bytes);
+  // What a failed or partial load reports: the pages chosen, whether any of
+  // their sections was found, and the VLAN rows of the file when the grid
+  // could not take them all.
+  LoadOutcome outcome;
+  auto chosen = [&outcome](const wxCheckBox* check, bool loaded) {
+    outcome.chosenPages.push_back(check->GetLabel());
+    outcome.anySectionLoaded = outcome.anySectionLoaded || loaded;
+  };
 
   if (dialog->portConfigCheck->IsChecked() && portConfigPage) {
     portConfigPage->RefreshAllRegisters();
     Section section = xmlconfig::PortConfigLayout();
-    if (document.ReadSection(section)) readPortConfig(section, *portConfigPage);
+    const bool loaded = document.ReadSection(section);
+    if (loaded) readPortConfig(section, *portConfigPage);
+    chosen(dialog->portConfigCheck, loaded);
     portConfigPage->ApplyAllRegisters();
     portConfigPage->Invalidate();  // the greying follows the loaded auto-negotiation
   }
   if (dialog->sniffingCheck->IsChecked() && sniffingPage) {
     sniffingPage->RefreshAllRegisters();
     Section section = xmlconfig::SniffingLayout();
-    if (document.ReadSection(section)) readSniffing(section, *sniffingPage);
+    const bool loaded = document.ReadSection(section);
+    if (loaded) readSniffing(section, *sniffingPage);
+    chosen(dialog->sniffingCheck, loaded);
     sniffingPage->ApplyAllRegisters();
+    // The greying follows the loaded sniffer port, as when the page is
+    // entered: without it, rows the loaded port leaves usable stay greyed,
+    // and a row that should be greyed takes a choice that then snaps back.
+    sniffingPage->Invalidate();
   }
   if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
     RefreshVlanTabs();
+    // The VLAN grid takes every row the file has, as far as it holds rows.
+    const size_t fileRows = document.VlanRows();
+    if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
+    vlanTab->GrowVlanGrid(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)));
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     const bool loaded = document.ReadSection(section);
+    chosen(dialog->vlanCheck, loaded);
     if (loaded) readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // The matrix goes to the box as if a box had changed, which also marks
     // the settings modified. The table tabs hold no register-bound controls:
@@ -158,10 +220,20 @@ void ConfigManager::LoadXml(const wxString& path) {
   if (dialog->lifeCycleCheck->IsChecked() && canPage) {
     canPage->RefreshAllRegisters();
     Section section = xmlconfig::LifeCycleLayout();
-    if (document.ReadSection(section)) PutLoadedLifeCycle(section);
+    const bool loaded = document.ReadSection(section);
+    if (loaded) PutLoadedLifeCycle(section);
+    chosen(dialog->lifeCycleCheck, loaded);
     // Writes nothing: the loaded values stay on the page until it is sent.
     canPage->ApplyAllRegisters();
   }
+
+  // Said once the pages show what the load left on them.
+  outcome.unreadable = FromFileText(unreadable);
+  outcome.empty = bytes.empty();
+  outcome.wellFormed = document.WellFormed();
+  outcome.faultLine = document.FaultLine();
+  const wxString message = LoadProblemMessage(path, outcome);
+  if (!message.empty()) ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, dialog.get());
 }
 
 void ConfigManager::PutLoadedLifeCycle(const Section& section) {

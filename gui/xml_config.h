@@ -8,6 +8,7 @@
 #include <wx/string.h>
 
 #include <memory>
+#include <vector>
 
 #include "gui/xml_config_format.h"
 
@@ -26,6 +27,26 @@ class XmlConfigDialog;
 wxString NoPanelToLoadMessage();  // ends with a blank, as it always has
 wxString NoPanelToSaveMessage();
 wxString SaveFailedMessage(const wxString& path, const wxString& reason);
+// A load that took nothing from the file, and one that took only part of it.
+wxString LoadFailedMessage(const wxString& path, const wxString& reason);
+wxString LoadPartlyMessage(const wxString& path, const wxString& reason);
+
+// What a load found in its file, beyond the values it put on the pages.
+struct LoadOutcome {
+  wxString unreadable;                // why the file could not be read; empty when it was read
+  bool empty = false;                 // the file holds nothing
+  bool wellFormed = true;             // the XML reader read it whole
+  int faultLine = 0;                  // where it stopped, when it did (0: not known)
+  std::vector<wxString> chosenPages;  // the pages chosen, as the selection dialog names them
+  bool anySectionLoaded = false;      // the file had the section of a page chosen
+  size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
+};
+// The "Error" message a load ends with: the file could not be read, is
+// empty, is not well-formed XML or holds none of the chosen pages' sections
+// (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
+// sections after a fault, VLAN rows past what the grid holds). Empty when the
+// load took what the file holds.
+wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {
  public:
@@ -41,9 +62,13 @@ class ConfigManager {
   void SaveXmlConfig();
   // Reads the file and feeds the sections ticked in the dialog into their
   // pages: each page is re-read from the box, set from its section when the
-  // file has it, and applied. A file that cannot be read or parsed is not
-  // reported. A loaded Life Cycle section stays on its page until the page
-  // is sent: turning to the page does not read the box over it.
+  // file has it, and applied. The VLAN Table tab's grid grows to take every
+  // VLAN row of the file (up to kMaxVlanGridRows). A file that cannot be
+  // read, is not well-formed XML or holds none of the ticked sections, and
+  // VLAN rows past what the grid holds, are reported afterwards (caption
+  // "Error"; LoadProblemMessage). A loaded Life Cycle section stays on its
+  // page until the page is sent: turning to the page does not read the box
+  // over it.
   void LoadXml(const wxString& path);
   // Re-reads each ticked page from the box and writes what it shows to the
   // file, replacing it only once the whole file is written; a failure is

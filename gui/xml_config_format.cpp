@@ -2,8 +2,10 @@
 
 #include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <unordered_map>
 #include <utility>
 
 namespace qelgui::xmlconfig {
@@ -42,6 +44,45 @@ const char* const kLifeCycleNames[kLifeCycleValues] = {
 // The first child element of that name, or null.
 const tinyxml2::XMLElement* Child(const tinyxml2::XMLNode* parent, const std::string& name) {
   return parent ? parent->FirstChildElement(name.c_str()) : nullptr;
+}
+
+// The child elements of the elements asked about, by name (the first of a
+// name counts): a VLAN table of thousands of rows is looked up row by row,
+// which one walk through the children for each value would make slow.
+class ChildIndex {
+ public:
+  const tinyxml2::XMLElement* Child(const tinyxml2::XMLElement* parent, const std::string& name) {
+    if (!parent) return nullptr;
+    auto known = children_.find(parent);
+    if (known == children_.end()) {
+      known = children_.emplace(parent, Children()).first;
+      for (const tinyxml2::XMLElement* child = parent->FirstChildElement(); child;
+           child = child->NextSiblingElement()) {
+        known->second.emplace(child->Name(), child);  // an earlier one of the name stays
+      }
+    }
+    const auto found = known->second.find(name);
+    return found == known->second.end() ? nullptr : found->second;
+  }
+
+ private:
+  using Children = std::unordered_map<std::string, const tinyxml2::XMLElement*>;
+  std::unordered_map<const tinyxml2::XMLElement*, Children> children_;
+};
+
+// The index of a row element named "V" + index in decimal, as vlanRowName
+// writes it (no sign, no leading zero); false for any other name. An index
+// at or above the limit reads as the limit.
+bool VlanRowIndex(const char* name, size_t limit, size_t* index) {
+  if (name[0] != 'V' || name[1] < '0' || name[1] > '9') return false;
+  if (name[1] == '0' && name[2] != '\0') return false;
+  size_t value = 0;
+  for (const char* digit = name + 1; *digit; ++digit) {
+    if (*digit < '0' || *digit > '9') return false;
+    if (value < limit) value = value * 10 + static_cast<size_t>(*digit - '0');
+  }
+  *index = value < limit ? value : limit;
+  return true;
 }
 
 }  // namespace
@@ -143,8 +184,10 @@ ConfigDocument::ConfigDocument(const std::string& bytes)
   // reader did.
   FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
   if (!stream) return;
-  doc_->LoadFile(stream);
+  const tinyxml2::XMLError error = doc_->LoadFile(stream);
   std::fclose(stream);
+  wellFormed_ = error == tinyxml2::XML_SUCCESS;
+  faultLine_ = wellFormed_ ? 0 : std::max(doc_->ErrorLineNum(), 0);
 }
 
 ConfigDocument::~ConfigDocument() = default;
@@ -152,10 +195,11 @@ ConfigDocument::~ConfigDocument() = default;
 bool ConfigDocument::ReadSection(Section& section) const {
   const tinyxml2::XMLElement* sectionElement = Child(doc_.get(), section.name);
   if (!sectionElement) return false;
+  ChildIndex index;
   for (Value& value : section.values) {
     if (value.emptyGroup) continue;
     const tinyxml2::XMLElement* element = sectionElement;
-    for (const std::string& name : value.path) element = Child(element, name);
+    for (const std::string& name : value.path) element = index.Child(element, name);
     if (!element) {
       value.text.reset();
       continue;
@@ -165,6 +209,17 @@ bool ConfigDocument::ReadSection(Section& section) const {
     value.text = text ? std::string(text) : std::string();
   }
   return true;
+}
+
+size_t ConfigDocument::VlanRows() const {
+  const tinyxml2::XMLElement* rows = Child(Child(doc_.get(), kVlanSection), "Vlan_Tabelle2");
+  size_t count = 0;
+  for (const tinyxml2::XMLElement* row = rows ? rows->FirstChildElement() : nullptr; row;
+       row = row->NextSiblingElement()) {
+    size_t index = 0;
+    if (VlanRowIndex(row->Name(), kMaxCountedVlanRows - 1, &index)) count = std::max(count, index + 1);
+  }
+  return count;
 }
 
 }  // namespace qelgui::xmlconfig

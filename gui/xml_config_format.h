@@ -143,7 +143,7 @@ std::string PrintConfig(const std::vector<Section>& sections);
 
 // A parsed file: whatever the XML reader made of the bytes. Bytes that are
 // empty or not well-formed give the top-level elements finished before the
-// fault (none for an empty file); nothing is reported.
+// fault (none for an empty file); WellFormed and FaultLine tell which.
 class ConfigDocument {
  public:
   explicit ConfigDocument(const std::string& bytes);
@@ -151,14 +151,31 @@ class ConfigDocument {
   ConfigDocument(const ConfigDocument&) = delete;
   ConfigDocument& operator=(const ConfigDocument&) = delete;
 
+  // Whether the bytes were read whole as XML; empty bytes are not.
+  bool WellFormed() const { return wellFormed_; }
+  // The line on which the XML reader found the fault; 0 when it found none
+  // (or the bytes were empty).
+  int FaultLine() const { return faultLine_; }
+
   // Looks the section up among the top-level elements (the first of its name
   // counts) and sets every value's text from the element at its path: none
   // where an element is missing. False, with the texts untouched, when the
   // file lacks the section.
   bool ReadSection(Section& section) const;
 
+  // The rows of the VLAN section's Vlan_Tabelle2 (the VLAN grid's rows) that
+  // the file has: one more than the highest index among its row elements
+  // named as vlanRowName names them, 0 when there is none. The count stops
+  // at kMaxCountedVlanRows, however high an index the file names.
+  size_t VlanRows() const;
+
  private:
   std::unique_ptr<tinyxml2::XMLDocument> doc_;
+  bool wellFormed_ = false;
+  int faultLine_ = 0;
 };
+
+// Where VlanRows stops counting: far above any grid's rows.
+constexpr size_t kMaxCountedVlanRows = 1000000;
 
 }  // namespace qelgui::xmlconfig

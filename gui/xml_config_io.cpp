@@ -115,9 +115,9 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 void SetFileWriteOpsForTesting(FileWriteOps ops) { WriteOps() = std::move(ops); }
 
-bool ReadFileBytes(const std::string& path, std::string* bytes) {
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason) {
   // Only regular files, never waiting on a pipe, and not above the limit.
-  return platform::ReadRegularFile(path, kMaxConfigFileBytes, bytes);
+  return platform::ReadRegularFile(path, kMaxConfigFileBytes, bytes, reason);
 }
 
 std::string TemporaryPathFor(const std::string& path) {

@@ -13,8 +13,10 @@ namespace qelgui::xmlconfig {
 // kilobytes).
 constexpr size_t kMaxConfigFileBytes = 16u << 20;
 
-// The whole file; false when it cannot be read or is too large.
-bool ReadFileBytes(const std::string& path, std::string* bytes);
+// The whole file; false when it cannot be read or is too large, with the
+// reason in *reason when given (one sentence, as platform::ReadRegularFile
+// gives it).
+bool ReadFileBytes(const std::string& path, std::string* bytes, std::string* reason = nullptr);
 
 // The temporary file a save writes first: in the target's folder, named
 // after it (".<name>.tmp").

@@ -1,12 +1,15 @@
 // The "Sniffing" page against the emulated box: which mirror-mode choices the
 // sniff-port selection allows, what a user's change writes (SMI requests in
-// order), what a read shows, applying the page and its stored records.
+// order), what a read shows, applying the page and its stored records, and
+// the page after a configuration file is loaded onto it.
 #include <gtest/gtest.h>
 #include <wx/html/htmlwin.h>
 #include <wx/stattext.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -18,6 +21,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/static_mac_fixture.h"
+#include "tests/gui/xml_config_actions.h"
 
 namespace qelgui::testing {
 namespace {
@@ -355,6 +359,71 @@ TEST_F(SniffingTest, StoringHandsOverTheSnifferPortThenTheMirroredPorts) {
     EXPECT_TRUE(phy1.empty());
     EXPECT_TRUE(phy2.empty());
   }
+}
+
+// A configuration file loaded onto the page: the rows' greying follows the
+// loaded sniffer port as it does when the page is entered, so a usable row
+// keeps the user's next choice instead of snapping back to "off".
+TEST_F(SniffingTest, AfterALoadTheRowsFollowTheLoadedSnifferPort) {
+  Connect();
+  char pattern[] = "/tmp/zq-sniffload-XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::string path = std::string(pattern) + "/sniffing.xml";
+  struct Case {
+    const char* name;
+    Regs before;                      // the box, as the page showed it before
+    std::array<const char*, 5> file;  // Sniffing_on_port, ZOLT1, ZOLT2, BaseTx, USB
+    std::array<bool, 4> enabled;
+    std::array<int, 4> selections;
+    Regs after;
+  };
+  const Case cases[] = {
+      {"Disabled after ZOLT1", {0x1E, 0x1E, 0x1E, 0x9E}, {"Disabled", "off", "off", "off", "off"},
+       {false, false, false, false}, {kOff, kOff, kOff, kOff}, {0x1E, 0x1E, 0x1E, 0x1E}},
+      {"ZOLT2 after Disabled", {0x1E, 0x1E, 0x1E, 0x1E}, {"ZOLT2", "TX only", "off", "RX only", "TX and RX"},
+       {true, false, true, true}, {kTxOnly, kOff, kRxOnly, kTxRx}, {0x7E, 0x5E, 0x9E, 0x3E}},
+      {"100BaseTX after USB", {0x9E, 0x1E, 0x1E, 0x1E}, {"100BaseTX", "off", "RX only", "off", "TX only"},
+       {true, true, false, true}, {kOff, kRxOnly, kOff, kTxOnly}, {0x3E, 0x9E, 0x5E, 0x1E}},
+      // As a box mirroring without a sniffer port saves: the box takes the
+      // file's bits, the rows show "off" as when the page is entered.
+      {"Disabled with a mirrored row, after 100BaseTX", {0x1E, 0x9E, 0x1E, 0x1E},
+       {"Disabled", "RX only", "off", "off", "off"}, {false, false, false, false}, {kOff, kOff, kOff, kOff},
+       {0x1E, 0x1E, 0x1E, 0x5E}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetPorts(c.before);
+    ReEnterPage();
+    const char* const names[5] = {"Sniffing_on_port", "ZOLT1", "ZOLT2", "BaseTx", "USB"};
+    std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing>\n";
+    for (int i = 0; i < 5; ++i) {
+      file += std::string("    <") + names[i] + ">" + c.file[i] + "</" + names[i] + ">\n";
+    }
+    std::ofstream(path) << file << "</Sniffing>\n";
+    {
+      ScriptedFileDialog files(path);
+      AnswerSelection({false, true, false, false});
+      RunCommand(ID_LOAD_CONFIG);
+    }
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(page->sniffPortChoice->GetStringSelection(), c.file[0]);
+    EXPECT_EQ(RowsEnabled(), c.enabled);
+    EXPECT_EQ(RowSelections(), c.selections);
+    EXPECT_EQ(Ports(), c.after);
+    if (c.enabled[0]) SaveScreenshot(frame, "sniffing_after_load");
+    // Entering the page again shows the same.
+    ReEnterPage();
+    EXPECT_EQ(RowsEnabled(), c.enabled);
+    EXPECT_EQ(RowSelections(), c.selections);
+    // A usable row keeps what the user chooses.
+    for (int i = 0; i < 4; ++i) {
+      if (!c.enabled[i]) continue;
+      const int item = c.selections[i] == kTxRx ? kTxOnly : kTxRx;
+      Choose(Rows()[i], item);
+      EXPECT_EQ(Rows()[i]->GetSelection(), item) << "row " << i;
+    }
+  }
+  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The configuration file without the pages: the printed bytes against golden
 // files, what the reader makes of hand-written files (forms of layout, missing
-// and empty elements, malformed and empty files), and replacing a file.
+// and empty elements, malformed and empty files, the VLAN rows a file has),
+// and reading and replacing a file.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +178,59 @@ TEST(XmlConfigFormat, AMalformedFileKeepsTheSectionsFinishedBeforeTheFault) {
   EXPECT_FALSE(broken.ReadSection(l));
 }
 
+// Whether a file was read whole, and where the reader found its fault: what
+// a load reports.
+TEST(XmlConfigFormat, TheDocumentSaysWhetherTheFileWasWellFormed) {
+  struct Case {
+    const char* name;
+    std::string file;
+    bool wellFormed;
+    int faultLine;
+  };
+  const Case cases[] = {
+      {"golden", Golden("all_sections.xml"), true, 0},
+      {"declaration only", "<?xml version=\"1.0\" ?>\n", true, 0},
+      {"empty", "", false, 0},
+      {"blanks only", " \n ", false, 0},
+      {"text", "this is no XML file", false, 1},
+      {"elements left open: the innermost", "<?xml version=\"1.0\" ?>\n<Sniffing/>\n<VLAN>\n<V0>", false, 4},
+      {"a wrong end tag: the element it ends", "<Sniffing>\n</Wrong>", false, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.WellFormed(), c.wellFormed);
+    EXPECT_EQ(document.FaultLine(), c.faultLine);
+  }
+}
+
+// The VLAN rows a file has: one more than the highest row index named as the
+// writer names rows; a file cannot make the count grow without bound.
+TEST(XmlConfigFormat, TheFilesVlanRowsAreCountedByTheirNames) {
+  auto table = [](const std::string& rows) { return "<VLAN><Vlan_Tabelle2>" + rows + "</Vlan_Tabelle2></VLAN>"; };
+  struct Case {
+    const char* name;
+    std::string file;
+    size_t rows;
+  };
+  const Case cases[] = {
+      {"golden", Golden("all_sections.xml"), 32},
+      {"no VLAN section", Golden("sniffing_only.xml"), 0},
+      {"an empty table", table(""), 0},
+      {"V0 only", table("<V0/>"), 1},
+      {"a gap", table("<V0/><V39/><V5/>"), 40},
+      {"other names", table("<V1/><V007/><V-9/><Vx/><W50/><V/><V12a/><v60/>"), 2},
+      {"a table nested elsewhere", "<VLAN><Other><Vlan_Tabelle2><V9/></Vlan_Tabelle2></Other></VLAN>", 0},
+      {"the first VLAN section counts", "<VLAN/>" + table("<V3/>"), 0},
+      {"an index past the count's end", table("<V4100/><V99999999999999999999999/>"), kMaxCountedVlanRows},
+      {"just below it", table("<V" + std::to_string(kMaxCountedVlanRows - 2) + "/>"), kMaxCountedVlanRows - 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ConfigDocument(c.file).VlanRows(), c.rows);
+  }
+}
+
 // The loader takes a VLAN section only when it has as many values as the
 // grids' layout; a VLAN grid without rows must not make it skip the section.
 TEST(XmlConfigFormat, TheIndexCountsEveryValueOfTheLayout) {
@@ -290,9 +344,12 @@ TEST_F(ReplaceFileTest, KeepsPermissionsAndFollowsLinks) {
 
 TEST_F(ReplaceFileTest, ReadingRefusesWhatIsNoFileOrTooLarge) {
   std::string bytes = "x";
-  EXPECT_FALSE(ReadFileBytes(dir + "/none.xml", &bytes));
+  std::string reason;
+  EXPECT_FALSE(ReadFileBytes(dir + "/none.xml", &bytes, &reason));
   EXPECT_TRUE(bytes.empty());
-  EXPECT_FALSE(ReadFileBytes(dir, &bytes));
+  EXPECT_EQ(reason, "It cannot be opened: No such file or directory.");
+  EXPECT_FALSE(ReadFileBytes(dir, &bytes, &reason));
+  EXPECT_EQ(reason, "It is not a regular file.");
   // A pipe without a writer is refused at once, not waited on.
   const std::string pipe = dir + "/pipe.xml";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
@@ -300,8 +357,9 @@ TEST_F(ReplaceFileTest, ReadingRefusesWhatIsNoFileOrTooLarge) {
   const std::string big = dir + "/big.xml";
   Write(big, "");
   ASSERT_EQ(truncate(big.c_str(), kMaxConfigFileBytes + 1), 0);
-  EXPECT_FALSE(ReadFileBytes(big, &bytes));
+  EXPECT_FALSE(ReadFileBytes(big, &bytes, &reason));
   EXPECT_TRUE(bytes.empty());
+  EXPECT_EQ(reason, "It is larger than 16 MiB.");
 }
 
 }  // namespace

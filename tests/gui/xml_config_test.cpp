@@ -1,8 +1,8 @@
 // Configuration files through the main window's commands, with the emulated
 // box: saving what the pages show, loading a file back into the pages and
 // the box, the value forms as the controls take them, the requests a load
-// makes, the store controls afterwards, and a save that cannot be written
-// or whose write fails part-way.
+// makes, the store controls afterwards, a file that cannot be loaded or only
+// in part, and a save that cannot be written or whose write fails part-way.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -222,7 +222,11 @@ TEST_F(XmlConfigTest, ValueFormsAsTheControlsTakeThem) {
 }
 
 TEST_F(XmlConfigTest, ASniffingSectionSetsOnlyWhatItNames) {
-  Connect();
+  // Port 4 ("ZOLT1") the sniffer port: with none, every row shows "off".
+  box = &driver_->AddBox({});
+  box->Switch().SetRegister(0x06, SniffReg(4), 0x80);
+  OpenMainWindow();
+  ASSERT_EQ(frame->sniffingPage->sniffPortChoice->GetSelection(), 1);
   const Shown before = Show();
   const std::string path = dir + "/one.xml";
   WriteAll(path, "<Sniffing><BaseTx>RX only</BaseTx></Sniffing>");
@@ -359,15 +363,49 @@ TEST_F(XmlConfigTest, LoadedMacAddressesThatDoNotReadAreMarkedAndStopTheStore) {
   EXPECT_EQ(box->E2p(), before);
 }
 
-TEST_F(XmlConfigTest, AFileThatIsNotThereOrBrokenLoadsSilently) {
+// A file that cannot be loaded says so in an "Error" message that names the
+// file and the reason; the ticked pages are re-read and applied all the same
+// and show what they showed before.
+TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhy) {
   Connect();
-  for (const std::string& bytes : {std::string("\x01"), std::string("<Sniffing><USB>off</USB>"), std::string()}) {
-    const std::string path = dir + (bytes.empty() ? "/missing.xml" : "/broken.xml");
-    if (!bytes.empty()) WriteAll(path, bytes);
+  const std::string pipe = dir + "/pipe.xml";
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::string big = dir + "/big.xml";
+  WriteAll(big, "");
+  ASSERT_EQ(truncate(big.c_str(), xmlconfig::kMaxConfigFileBytes + 1), 0);
+  struct Case {
+    const char* name;
+    std::string path;
+    const char* bytes;  // written to the path first; null: the path as it is
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"missing", dir + "/missing.xml", nullptr, "It cannot be opened: No such file or directory."},
+      {"a folder", dir, nullptr, "It is not a regular file."},
+      {"a pipe", pipe, nullptr, "It is not a regular file."},
+      {"too large", big, nullptr, "It is larger than 16 MiB."},
+      {"empty", dir + "/empty.xml", "", "It is empty."},
+      {"not XML", dir + "/text.xml", "this is no XML file", "It is not well-formed XML: the fault is on line 1."},
+      {"binary", dir + "/binary.xml", "\x01", "It is not well-formed XML: the fault is on line 1."},
+      {"blanks only", dir + "/blank.xml", "  \n", "It is not well-formed XML."},
+      {"cut short inside the first section", dir + "/cut.xml",
+       "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <USB>off</USB>\n",
+       "It is not well-formed XML: the fault is on line 2."},
+      {"none of the ticked sections", dir + "/other.xml",
+       "<?xml version=\"1.0\" ?>\n<LifeCycle>\n    <Mask>1</Mask>\n</LifeCycle>\n",
+       "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.bytes) WriteAll(c.path, c.bytes);
     const Shown before = Show();
+    messages.clear();
     box->ClearReceived();
-    Load(path, kBoth);
-    EXPECT_TRUE(messages.empty());
+    Load(c.path, kBoth);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message.ToStdString(), "The configuration could not be loaded from\n" + c.path + "\n\n" + c.reason);
+    EXPECT_EQ(messages[0].caption, "Error");
+    EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
     EXPECT_EQ(Show(), before);
     // Re-read and applied all the same.
     bool wroteMdio = false, wroteSmi = false;
@@ -378,6 +416,34 @@ TEST_F(XmlConfigTest, AFileThatIsNotThereOrBrokenLoadsSilently) {
     EXPECT_TRUE(wroteMdio);
     EXPECT_TRUE(wroteSmi);
   }
+}
+
+// A file with a fault after a whole section: the section loads and the
+// message says that the rest did not. A file that has only some of the
+// ticked sections loads them without a word.
+TEST_F(XmlConfigTest, AFileCutShortLoadsWhatEndsBeforeTheFaultAndSaysSo) {
+  Connect();
+  PortConfigPanel* page = frame->portConfigPage;
+  ASSERT_EQ(page->zolt1FlowChoice->GetSelection(), 0);  // "auto"
+  const std::string path = dir + "/cut.xml";
+  WriteAll(path,
+           "<?xml version=\"1.0\" ?>\n<Port_config>\n    <ZOLT1>\n        <Flow_control>force</Flow_control>\n"
+           "    </ZOLT1>\n</Port_config>\n<Sniffing>\n    <USB>TX only");
+  Load(path, kBoth);
+  EXPECT_EQ(page->zolt1FlowChoice->GetSelection(), 1);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message.ToStdString(), "The configuration was loaded only in part from\n" + path +
+                                     "\n\nIt is not well-formed XML: the fault is on line 8. The sections that end "
+                                     "before the fault were loaded, the rest was not.");
+  EXPECT_EQ(messages[0].caption, "Error");
+
+  messages.clear();
+  Choose(page->zolt1FlowChoice, 0);
+  WriteAll(path, "<?xml version=\"1.0\" ?>\n<Port_config>\n    <ZOLT1>\n        <Flow_control>force</Flow_control>\n"
+                 "    </ZOLT1>\n</Port_config>\n");
+  Load(path, kBoth);
+  EXPECT_EQ(page->zolt1FlowChoice->GetSelection(), 1);
+  EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(XmlConfigTest, ASaveThatCannotBeWrittenSaysSoAndKeepsTheOldFile) {

@@ -1,6 +1,7 @@
 // The VLAN and LifeCycle sections of configuration files against the real
 // tabs and page, with the emulated box: loading the golden file, saving it
-// back byte for byte, the row rules (T labels, V indices, the grids' shape),
+// back byte for byte, the row rules (T labels, V indices, the VLAN grid
+// growing to the file's rows, which a store and a save then keep),
 // the matrix that goes to the box, the rows that do not, MAC addresses put in
 // form, and the life-cycle values that are only shown.
 #include <gtest/gtest.h>
@@ -51,6 +52,18 @@ std::string SectionOf(const std::string& file, const std::string& name) {
   const size_t stop = file.find(end, start);
   if (start == std::string::npos || stop == std::string::npos) return std::string();
   return file.substr(start, stop + end.size() - start);
+}
+
+// The VLAN rows of a file, Vlan_Tabelle2 start tag to end tag, without
+// blanks: the reader takes a text without the blanks around it (a VID read
+// from the box is saved as " 100" and loads as "100").
+std::string TableOf(const std::string& file) {
+  const size_t start = file.find("<Vlan_Tabelle2>");
+  const size_t stop = file.find("</Vlan_Tabelle2>");
+  if (start == std::string::npos || stop == std::string::npos) return std::string();
+  std::string table = file.substr(start, stop - start);
+  table.erase(std::remove(table.begin(), table.end(), ' '), table.end());
+  return table;
 }
 
 std::vector<std::vector<wxString>> Cells(const wxGrid* grid) {
@@ -168,7 +181,7 @@ TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
   EXPECT_EQ(portBased->ComposeMask(), 0xA5A5);
 }
 
-TEST_F(XmlConfigVlanTest, RowsAreFoundByNameInTheGridsAsTheyAre) {
+TEST_F(XmlConfigVlanTest, RowsAreFoundByNameAndTheVlanGridGrowsToTheFilesRows) {
   ConnectWithVlanHandling();
   // Read the tabs once, so that the load does not read them again.
   Save("first.xml", kVlanOnly);
@@ -185,15 +198,106 @@ TEST_F(XmlConfigVlanTest, RowsAreFoundByNameInTheGridsAsTheyAre) {
   EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kValidColumn), "1");
   EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kFidColumn), "9");
   EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kUseFidColumn), "1");
-  // A grid of 10 rows takes V0 to V9 and stays at 10 rows.
-  EXPECT_EQ(vlanTab->vlanGrid->GetNumberRows(), 10);
+  // A grid of 10 rows grows to take V0 to V31, as a read of the box grows it.
+  ASSERT_EQ(vlanTab->vlanGrid->GetNumberRows(), 32);
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(9, kVlanColVid), "109");
-  // And it saves 10 rows, V0 to V9.
-  Save("ten.xml", kVlanOnly);
-  const std::string ten = ReadAll(dir + "/ten.xml");
-  EXPECT_NE(ten.find("<V9>"), std::string::npos);
-  EXPECT_EQ(ten.find("<V10>"), std::string::npos);
-  EXPECT_NE(ten.find("<VID></VID>"), std::string::npos);  // V3's empty VID
+  EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(31, kVlanColVid), "131");
+  // And it saves 32 rows, V0 to V31.
+  Save("all.xml", kVlanOnly);
+  const std::string all = ReadAll(dir + "/all.xml");
+  EXPECT_NE(all.find("<V31>"), std::string::npos);
+  EXPECT_EQ(all.find("<V32>"), std::string::npos);
+  EXPECT_NE(all.find("<VID></VID>"), std::string::npos);  // V3's empty VID
+  EXPECT_EQ(TableOf(all), TableOf(Golden()));
+}
+
+// A file saved while the box held more VLANs than the grid's 32 rows, loaded
+// while it holds fewer: the grid grows to take every row, a store stores
+// every VLAN, and saving again writes the same rows.
+TEST_F(XmlConfigVlanTest, AFileWithMoreVlansThanTheGridHasRowsKeepsThemAll) {
+  constexpr int kVlans = 40;
+  // VID 100 + 4i: each VLAN alone in group 25 + i.
+  auto entryOf = [](int i) {
+    return VlanEntry{static_cast<uint8_t>(1 + i % 15), 1, static_cast<uint8_t>(i), static_cast<uint16_t>(100 + 4 * i)};
+  };
+  ConnectWithVlanHandling();
+  for (int i = 0; i < kVlans; ++i) box->Switch().SetVlanGroup(25 + i, GroupBytes({entryOf(i)}));
+  ShowVlanPageWith(vlanTab);
+  ASSERT_EQ(vlanTab->vlanGrid->GetNumberRows(), kVlans);
+  Save("forty.xml", kVlanOnly);
+  const std::string forty = ReadAll(dir + "/forty.xml");
+  ASSERT_NE(forty.find("<V39>"), std::string::npos);
+
+  // The box now holds three VLANs; a new main window shows them in 32 rows.
+  for (int i = 0; i < kVlans; ++i) box->Switch().SetVlanGroup(25 + i, GroupBytes({}));
+  box->Switch().SetVlanGroup(1, GroupBytes({{0x3, 1, 2, 4}, {0x1, 1, 2, 5}, {0x2, 1, 2, 6}}));
+  DestroyMainWindow();
+  OpenMainWindow();
+  ASSERT_EQ(StatusText(2), "Connected");
+  page = frame->vlanPage;
+  vlanTab = page->vlanTab;
+  ShowVlanPageWith(vlanTab);
+  wxGrid* grid = vlanTab->vlanGrid;
+  ASSERT_EQ(grid->GetNumberRows(), 32);
+  ASSERT_EQ(grid->GetCellValue(2, kVlanColVid), "   6");
+
+  Load("forty.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  ASSERT_EQ(grid->GetNumberRows(), kVlans);
+  for (int i = 0; i < kVlans; ++i) {
+    const VlanRowCells want = EntryToCells(entryOf(i));
+    for (int col = 0; col < kVlanCols; ++col) {
+      EXPECT_EQ(grid->GetCellValue(i, col), wxString(want[col]).Trim(false)) << i << "," << col;
+    }
+  }
+
+  // The store writes every one of them, and not the box's three.
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
+  auto groupRecord = [](uint8_t group, const std::vector<VlanEntry>& entries) {
+    std::vector<uint8_t> record = {0x6D, 0x01, group, 0x00};
+    const std::vector<uint8_t> bytes = GroupBytes(entries);
+    record.insert(record.end(), bytes.begin(), bytes.end());
+    record.insert(record.end(), {0x00, 0x00});
+    return record;
+  };
+  int vlanRecords = 0;
+  for (const std::vector<uint8_t>& record : records) vlanRecords += record.size() > 1 && record[1] == 0x01;
+  EXPECT_EQ(vlanRecords, kVlans);
+  for (int i = 0; i < kVlans; ++i) {
+    EXPECT_NE(std::find(records.begin(), records.end(), groupRecord(static_cast<uint8_t>(25 + i), {entryOf(i)})),
+              records.end())
+        << "VLAN " << 100 + 4 * i;
+  }
+
+  // Saving again writes the same rows.
+  Save("again.xml", kVlanOnly);
+  EXPECT_EQ(TableOf(ReadAll(dir + "/again.xml")), TableOf(forty));
+}
+
+// More rows than the table holds VLANs: the grid takes the first 4096, and
+// the message says which rows were left out.
+TEST_F(XmlConfigVlanTest, AFileWithMoreRowsThanTheTableHoldsKeepsTheFirst4096AndSaysSo) {
+  ConnectWithVlanHandling();
+  Save("first.xml", kVlanOnly);  // the tabs have been read
+  std::string rows;
+  for (int i = 0; i <= 4100; ++i) {
+    const std::string name = "V" + std::to_string(i);
+    rows += "<" + name + "><VID>" + std::to_string(i) + "</VID><FID>1</FID></" + name + ">";
+  }
+  WriteVlan("huge.xml", "<Vlan_Tabelle2>" + rows + "</Vlan_Tabelle2>");
+  Load("huge.xml", kVlanOnly);
+  wxGrid* grid = vlanTab->vlanGrid;
+  ASSERT_EQ(grid->GetNumberRows(), kMaxVlanGridRows);
+  EXPECT_EQ(grid->GetCellValue(4095, kVlanColVid), "4095");
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message.ToStdString(),
+            "The configuration was loaded only in part from\n" + dir +
+                "/huge.xml\n\nIts VLAN table has rows up to V4100; the VLAN Table tab holds "
+                "4096 rows at most. The rows from V4096 on were not loaded.");
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
 }
 
 TEST_F(XmlConfigVlanTest, TheMatrixGoesToTheBoxAndMarksTheSettingsModified) {
