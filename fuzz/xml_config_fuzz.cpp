@@ -28,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<xc::Section> found;
   {
     const xc::ConfigDocument document(bytes);
+    // The VLAN rows a load grows the grid to: bounded whatever the names say.
+    if (document.VlanRows() > xc::kMaxCountedVlanRows) __builtin_trap();
     for (xc::Section& section : sections) {
       if (document.ReadSection(section)) found.push_back(section);
     }
