@@ -10,7 +10,11 @@
 // (a time-out) still hands over what it holds. Read and the status calls
 // serve from that queue. A converter that goes away while open makes every
 // later call on its handle fail (and sets the event, when the modem status is
-// in its mask), until it is closed.
+// in its mask), until it is closed. A transfer that fails while the converter
+// is still there (a bus error, a stall, an overflow) hands over the whole
+// packets it holds and goes out again, after a stall once the reader has
+// cleared the endpoint's halt; only failures that repeat (kFailureLimit in
+// ftdi_libftdi.cpp) end the session as a converter gone does.
 //
 // libftdi1 detaches the kernel's serial driver from a converter while it is
 // open and gives it back on close. The libraries are reached only through the

@@ -50,6 +50,7 @@ const LibftdiCalls& RealLibftdi() {
       ::libusb_free_transfer,
       ::libusb_submit_transfer,
       ::libusb_cancel_transfer,
+      ::libusb_clear_halt,
   };
   return calls;
 }

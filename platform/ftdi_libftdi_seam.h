@@ -56,6 +56,8 @@ struct LibftdiCalls {
   void (*libusb_free_transfer)(libusb_transfer* transfer);
   int (*libusb_submit_transfer)(libusb_transfer* transfer);
   int (*libusb_cancel_transfer)(libusb_transfer* transfer);
+  // Clears a halted (stalled) endpoint: a control request, waited for.
+  int (*libusb_clear_halt)(libusb_device_handle* dev, unsigned char endpoint);
 };
 
 // The libraries themselves.

@@ -6,7 +6,6 @@ namespace qelgui::emu {
 namespace {
 
 constexpr int kStatusBytes = 2;
-constexpr int kPayload = ChipModel::kPacketSize - kStatusBytes;
 constexpr auto kSpin = std::chrono::microseconds(200);
 
 // Sleeps to the time, then spins the last part: a sleep alone overshoots by
@@ -18,7 +17,8 @@ void SleepUntil(std::chrono::steady_clock::time_point until) {
 
 }  // namespace
 
-ChipModel::ChipModel(Clock clock, std::chrono::microseconds usbTime) : clock_(clock), usbTime_(usbTime) {
+ChipModel::ChipModel(Clock clock, std::chrono::microseconds usbTime, int packetSize)
+    : clock_(clock), usbTime_(usbTime), packetSize_(packetSize), payload_(packetSize - kStatusBytes) {
   if (clock_ == Clock::Steady) pump_ = std::thread([this] { PumpLoop(); });
 }
 
@@ -61,12 +61,20 @@ void ChipModel::SetLatency(std::chrono::milliseconds latency) {
 int ChipModel::Submit(libusb_transfer* t) {
   std::unique_lock<std::mutex> lock(lock_);
   if (unplugged_) return LIBUSB_ERROR_NO_DEVICE;
-  if (t->length < kPacketSize) return LIBUSB_ERROR_INVALID_PARAM;
+  if (t->length < packetSize_) return LIBUSB_ERROR_INVALID_PARAM;
   // On the steady clock the chip catches up first; on the virtual clock the
   // transfer joins at the current time (the host takes no time).
   if (clock_ == Clock::Steady) RunLocked(lock, SteadyNow());
   t->actual_length = 0;
   lastTimeoutMs_ = static_cast<int>(t->timeout);
+  ++outstanding_[t];
+  if (halted_) {
+    // The halted endpoint answers the transfer's first request.
+    ++failedTransfers_;
+    FinishLocked(t, LIBUSB_TRANSFER_STALL, now_ + usbTime_);
+    changed_.notify_all();
+    return 0;
+  }
   if (pending_.empty()) activeSince_ = std::max(now_, lastPacket_);
   pending_.push_back({t, now_});
   changed_.notify_all();
@@ -75,6 +83,13 @@ int ChipModel::Submit(libusb_transfer* t) {
 
 int ChipModel::Cancel(libusb_transfer* t) {
   std::lock_guard<std::mutex> lock(lock_);
+  const auto submitted = outstanding_.find(t);
+  if (submitted == outstanding_.end()) {
+    // (libusb before 1.0.26 dereferences a transfer that was never
+    // submitted.)
+    ++strayCancels_;
+    return LIBUSB_ERROR_NOT_FOUND;
+  }
   for (auto it = pending_.begin(); it != pending_.end(); ++it) {
     if (it->transfer != t) continue;
     if (it == pending_.begin()) activeSince_ = now_;
@@ -93,7 +108,7 @@ int ChipModel::Cancel(libusb_transfer* t) {
     changed_.notify_all();
     return 0;
   }
-  return LIBUSB_ERROR_NOT_FOUND;  // not submitted, or completed already
+  return LIBUSB_ERROR_NOT_FOUND;  // completed, its completion not yet handed over
 }
 
 int ChipModel::HandleEvents(std::chrono::microseconds wait) {
@@ -106,6 +121,10 @@ int ChipModel::HandleEvents(std::chrono::microseconds wait) {
   lock.unlock();
   for (libusb_transfer* t : batch) t->callback(t);
   lock.lock();
+  for (libusb_transfer* t : batch) {
+    auto it = outstanding_.find(t);
+    if (it != outstanding_.end() && --it->second <= 0) outstanding_.erase(it);
+  }
   delivering_ -= static_cast<int>(batch.size());
   changed_.notify_all();
   return 0;
@@ -142,19 +161,42 @@ void ChipModel::PurgeRx() {
   rx_.clear();
 }
 
-void ChipModel::Unplug() {
+int ChipModel::ClearHalt() {
+  std::unique_lock<std::mutex> lock(lock_);
+  if (unplugged_) return LIBUSB_ERROR_NO_DEVICE;
+  if (clock_ == Clock::Steady) RunLocked(lock, SteadyNow());
+  ++haltsCleared_;
+  submittedAtClearHalt_ = static_cast<int>(outstanding_.size());
+  halted_ = false;
+  activeSince_ = now_;
+  changed_.notify_all();
+  return 0;
+}
+
+void ChipModel::Unplug(libusb_transfer_status status) {
   std::lock_guard<std::mutex> lock(lock_);
   unplugged_ = true;
+  const bool failed = status != LIBUSB_TRANSFER_NO_DEVICE;
   for (auto& f : finishing_) {
-    f.transfer->status = LIBUSB_TRANSFER_NO_DEVICE;
+    f.transfer->status = status;
     done_.push_back(f.transfer);
+    if (failed) ++failedTransfers_;
   }
   for (auto& p : pending_) {
-    p.transfer->status = LIBUSB_TRANSFER_NO_DEVICE;
+    p.transfer->status = status;
     done_.push_back(p.transfer);
+    if (failed) ++failedTransfers_;
   }
   finishing_.clear();
   pending_.clear();
+  changed_.notify_all();
+}
+
+void ChipModel::FailPackets(Fault fault, int count, int passing) {
+  std::lock_guard<std::mutex> lock(lock_);
+  fault_ = fault;
+  faultsLeft_ = count;
+  passing_ = passing;
   changed_.notify_all();
 }
 
@@ -191,6 +233,13 @@ int ChipModel::TransfersInFlight() {
   return static_cast<int>(pending_.size() + finishing_.size() + done_.size()) + delivering_;
 }
 
+bool ChipModel::WaitSubmitted(int count, std::chrono::milliseconds bound) {
+  std::unique_lock<std::mutex> lock(lock_);
+  return changed_.wait_for(lock, bound, [this, count] {
+    return !halted_ && pending_.size() + finishing_.size() + done_.size() + delivering_ >= static_cast<size_t>(count);
+  });
+}
+
 size_t ChipModel::Buffered() {
   std::lock_guard<std::mutex> lock(lock_);
   return rx_.size();
@@ -201,16 +250,41 @@ int ChipModel::Completions() {
   return completions_;
 }
 
+int ChipModel::FailedTransfers() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return failedTransfers_;
+}
+
 int ChipModel::LastTransferTimeoutMs() {
   std::lock_guard<std::mutex> lock(lock_);
   return lastTimeoutMs_;
 }
 
+bool ChipModel::Halted() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return halted_;
+}
+
+int ChipModel::HaltsCleared() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return haltsCleared_;
+}
+
+int ChipModel::SubmittedAtClearHalt() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return submittedAtClearHalt_;
+}
+
+int ChipModel::StrayCancels() {
+  std::lock_guard<std::mutex> lock(lock_);
+  return strayCancels_;
+}
+
 // When the oldest transfer takes its next packet: at once when a full one is
 // waiting, else when the latency timer runs out (data or not).
 ChipModel::Duration ChipModel::NextPacketLocked() const {
-  if (pending_.empty() || unplugged_) return kNever;
-  const Duration ready = rx_.size() >= static_cast<size_t>(kPayload) ? now_ : lastPacket_ + latency_;
+  if (pending_.empty() || unplugged_ || halted_) return kNever;
+  const Duration ready = rx_.size() >= static_cast<size_t>(payload_) ? now_ : lastPacket_ + latency_;
   return std::max({ready, activeSince_, now_});
 }
 
@@ -223,9 +297,60 @@ ChipModel::Duration ChipModel::NextEventLocked() const {
   return next;
 }
 
-void ChipModel::SendPacketLocked() {
+// Completions leave in order: one never overtakes another.
+void ChipModel::FinishLocked(libusb_transfer* t, libusb_transfer_status status, Duration due) {
+  t->status = status;
+  if (!finishing_.empty()) due = std::max(due, finishing_.back().due);
+  finishing_.push_back({due, t});
+}
+
+void ChipModel::FailPacketLocked(Fault fault) {
   libusb_transfer* t = pending_.front().transfer;
-  const int take = static_cast<int>(std::min<size_t>(kPayload, rx_.size()));
+  switch (fault) {
+    case Fault::Error:
+      FinishLocked(t, LIBUSB_TRANSFER_ERROR, now_ + usbTime_);
+      pending_.pop_front();
+      ++failedTransfers_;
+      break;
+    case Fault::Overflow: {
+      // Part of the packet fitted: its status bytes and half its data.
+      const int take = static_cast<int>(std::min<size_t>(payload_, rx_.size())) / 2;
+      unsigned char* out = t->buffer + t->actual_length;
+      out[0] = kModemStatus;
+      out[1] = kLineStatus;
+      std::copy(rx_.begin(), rx_.begin() + take, out + kStatusBytes);
+      t->actual_length += kStatusBytes + take;
+      FinishLocked(t, LIBUSB_TRANSFER_OVERFLOW, now_ + usbTime_);
+      pending_.pop_front();
+      ++failedTransfers_;
+      break;
+    }
+    case Fault::Stall: {
+      halted_ = true;
+      int behind = 0;
+      for (auto& p : pending_) {
+        FinishLocked(p.transfer, LIBUSB_TRANSFER_STALL, now_ + usbTime_ * ++behind);
+        ++failedTransfers_;
+      }
+      pending_.clear();
+      break;
+    }
+  }
+  // The packet was not acknowledged: it stays in the chip (and so does the
+  // latency timer), for the next transfer.
+  activeSince_ = now_;
+}
+
+void ChipModel::SendPacketLocked() {
+  if (faultsLeft_ > 0 && passing_ > 0) {
+    --passing_;
+  } else if (faultsLeft_ > 0) {
+    --faultsLeft_;
+    FailPacketLocked(fault_);
+    return;
+  }
+  libusb_transfer* t = pending_.front().transfer;
+  const int take = static_cast<int>(std::min<size_t>(payload_, rx_.size()));
   unsigned char* out = t->buffer + t->actual_length;
   out[0] = kModemStatus;
   out[1] = kLineStatus;
@@ -233,10 +358,9 @@ void ChipModel::SendPacketLocked() {
   rx_.erase(rx_.begin(), rx_.begin() + take);
   t->actual_length += kStatusBytes + take;
   lastPacket_ = now_;
-  const bool shortPacket = take < kPayload;
-  if (shortPacket || t->length - t->actual_length < kPacketSize) {
-    t->status = LIBUSB_TRANSFER_COMPLETED;
-    finishing_.push_back({now_ + usbTime_, t});
+  const bool shortPacket = take < payload_;
+  if (shortPacket || t->length - t->actual_length < packetSize_) {
+    FinishLocked(t, LIBUSB_TRANSFER_COMPLETED, now_ + usbTime_);
     pending_.pop_front();
     activeSince_ = now_;
   }

@@ -31,6 +31,7 @@ struct UsbDevice {
 // and a thread that carries the line's bytes from the box into the chip.
 struct Open {
   FtHandle handle = nullptr;
+  std::string serial;
   platform::AutoResetEvent arrived;
   std::unique_ptr<ChipModel> chip;
   std::atomic<bool> quit{false};
@@ -123,6 +124,7 @@ int OpenDev(ftdi_context* ctx, libusb_device* dev) {
   auto open = std::make_unique<Open>();
   if (E().OpenEx(Dev(dev)->serial, platform::kFtOpenBySerialNumber, &open->handle) != kFtOk) return -5;
   E().SetEventNotification(open->handle, platform::kFtEventRxChar, &open->arrived);
+  open->serial = Dev(dev)->serial;
   open->chip = std::make_unique<ChipModel>(ChipModel::Clock::Steady, usbTime);
   const FtHandle h = open->handle;
   open->chip->SetLineSink([h](const uint8_t* bytes, size_t n) {
@@ -135,7 +137,7 @@ int OpenDev(ftdi_context* ctx, libusb_device* dev) {
   ctx->usb_ctx = reinterpret_cast<libusb_context*>(o);
   ctx->out_ep = 0x81;
   ctx->in_ep = 0x02;
-  ctx->max_packet_size = ChipModel::kPacketSize;
+  ctx->max_packet_size = ChipModel::kFullSpeedPacket;
   std::lock_guard<std::mutex> l(lock);
   opens[ctx] = std::move(open);
   return 0;
@@ -228,13 +230,16 @@ libusb_transfer* AllocTransfer(int) { return new libusb_transfer{}; }
 void FreeTransfer(libusb_transfer* t) { delete t; }
 int SubmitTransfer(libusb_transfer* t) { return OpenOfHandle(t->dev_handle)->chip->Submit(t); }
 int CancelTransfer(libusb_transfer* t) { return OpenOfHandle(t->dev_handle)->chip->Cancel(t); }
+int ClearHalt(libusb_device_handle* h, unsigned char endpoint) {
+  return endpoint == 0x81 ? OpenOfHandle(h)->chip->ClearHalt() : LIBUSB_ERROR_NOT_FOUND;
+}
 
 const platform::LibftdiCalls kCalls = {
     New,           Free,           GetStrings,     OpenDev,      Close,        Baud,          Line,
     Flow,          FlowXonXoff,    EventChar,      ErrorChar,    Latency,      ReadChunk,     WriteChunk,
     Tciflush,      Tcoflush,       WriteData,      SetBitmode,   ReadPins,     Init,          Exit,
     GetDeviceList, FreeDeviceList, GetDescriptor,  Bus,          Address,      HasCapability, Register,
-    Deregister,    HandleEvents,   AllocTransfer,  FreeTransfer, SubmitTransfer, CancelTransfer,
+    Deregister,    HandleEvents,   AllocTransfer,  FreeTransfer, SubmitTransfer, CancelTransfer, ClearHalt,
 };
 
 }  // namespace
@@ -258,5 +263,13 @@ EmulatedDriver& InstallEmulatedUsb(std::chrono::microseconds cost) {
 }
 
 const platform::LibftdiCalls& EmulatedUsbCalls() { return kCalls; }
+
+ChipModel* EmulatedUsbChip(const std::string& serial) {
+  std::lock_guard<std::mutex> l(lock);
+  for (auto& [ctx, open] : opens) {
+    if (open->serial == serial) return open->chip.get();
+  }
+  return nullptr;
+}
 
 }  // namespace qelgui::emu

@@ -6,16 +6,22 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "emulator/emulator.h"
 #include "platform/ftdi_libftdi_seam.h"
 
 namespace qelgui::emu {
 
+class ChipModel;
+
 // Makes a fresh emulated driver (not installed as the process's driver) and
 // returns it; its converters are what the table's calls reach. Each bulk
 // transfer costs usbTime.
 EmulatedDriver& InstallEmulatedUsb(std::chrono::microseconds usbTime = std::chrono::microseconds(0));
 const platform::LibftdiCalls& EmulatedUsbCalls();
+// The modelled chip of the open converter with this serial number (null when
+// none is open), e.g. to inject a fault.
+ChipModel* EmulatedUsbChip(const std::string& serial);
 
 }  // namespace qelgui::emu

@@ -1,7 +1,7 @@
 // The tool's device object over the libftdi1 backend, with emulated boxes on
 // the bus behind libftdi1's calls: listing, connecting with the version
-// check, requests, the reset pulse on CBUS0 and an unplug while connected,
-// as over the emulated driver.
+// check, requests, the reset pulse on CBUS0, an unplug while connected and
+// failed transfers that are no unplug, as over the emulated driver.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,6 +12,7 @@
 #include "device/switchlib/request.h"
 #include "device/zolt_device.h"
 #include "platform/ftdi_libftdi.h"
+#include "emulator/usb/chip_model.h"
 #include "emulator/usb/emulated_usb.h"
 
 namespace qelgui::platform::testing {
@@ -100,6 +101,30 @@ TEST_F(LibftdiBoxTest, AnUnplugWhileConnectedIsReported) {
   ASSERT_EQ(device.Connect("ZQ000001"), zolt::kLinkOk);
   uint16_t value = 0;
   EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
+}
+
+TEST_F(LibftdiBoxTest, ATransferThatFailsWhileConnectedEndsNothing) {
+  // The converter stays on the bus: a bus error, an overflow or a stall of
+  // its bulk-in pipe (on the packet that carries the answer, or before it).
+  emulated_->AddBox(Box("ZQ000001"));
+  CountingSink sink;
+  ZOLTDevice& device = ZOLTDevice::GetInstance();
+  device.SetOwner(&sink);
+  ASSERT_EQ(device.Connect("ZQ000001"), zolt::kLinkOk);
+  emu::ChipModel* chip = emu::EmulatedUsbChip("ZQ000001");
+  ASSERT_NE(chip, nullptr);
+  using Fault = emu::ChipModel::Fault;
+  for (Fault fault : {Fault::Error, Fault::Overflow, Fault::Stall}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    const int failed = chip->FailedTransfers();
+    chip->FailPackets(fault);
+    uint16_t value = 0;
+    EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
+    EXPECT_GT(chip->FailedTransfers(), failed);  // the answer came after the fault
+  }
+  uint32_t turnaround = 0;
+  EXPECT_EQ(ping_turnaround(&turnaround), kReqOk);
+  EXPECT_EQ(sink.disconnected.load(), 0);
 }
 
 }  // namespace

@@ -1,63 +1,22 @@
-// The libftdi1 backend's read path over the modelled chip on a virtual clock:
-// when an answer reaches the receive queue, bytes that cross packets and
-// transfers, a transfer that times out holding bytes, and a full queue.
+// The libftdi1 backend's read path over the modelled chip on a virtual clock,
+// on a full-speed and a high-speed chip: when an answer reaches the receive
+// queue, bytes that cross packets and transfers, a transfer that times out
+// holding bytes, and a full queue.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <string>
 #include <vector>
 
-#include "device/d2xx.h"
 #include "platform/event.h"
-#include "platform/ftdi_libftdi.h"
-#include "tests/platform/scripted_usb.h"
+#include "tests/platform/libftdi_read_fixture.h"
 
 namespace qelgui::platform::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Bytes = std::vector<uint8_t>;
 
-constexpr auto kUsbTime = 1ms;
-constexpr auto kLatency = 2ms;  // as the adapter sets it
-
-// Bytes that include the chip's own status values, so that a status byte
-// left in (or a data byte taken out) shows.
-Bytes Pattern(size_t n, uint8_t seed) {
-  Bytes b(n);
-  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i % 5 == 0 ? 0x01 : i % 7 == 0 ? 0x60 : seed + i * 13);
-  return b;
-}
-
-class LibftdiReadTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    SetDriver(&driver_);
-    usb_.Add(ScriptedDevice{});
-    ASSERT_EQ(adapter_.Open("ZQ000001"), 0);  // transfer sizes 128, latency 2
-    ASSERT_EQ(adapter_.SetBaudRate(230400), 0);
-    chip_ = &usb_.Chip("ZQ000001");
-    chip_->Advance(20ms);  // idle: status-only packets every latency period
-  }
-  void TearDown() override {
-    adapter_.Close();
-    EXPECT_EQ(usb_.OpenOf("ZQ000001")->transfersAtClose, 0);
-    SetDriver(nullptr);
-  }
-  // What is in the receive queue now, taken out.
-  Bytes Take() {
-    std::string out;
-    EXPECT_EQ(adapter_.ReadAvailable(out), 0);
-    return Bytes(out.begin(), out.end());
-  }
-
-  ScriptedUsb usb_{kUsbTime};
-  LibftdiDriver driver_{ScriptedUsb::Calls()};
-  q7t::D2XX adapter_;
-  emu::ChipModel* chip_ = nullptr;
-};
-
-TEST_F(LibftdiReadTest, AnAnswerIsQueuedOneLatencyPeriodAndOneTransferAfterItsLastByteAtMost) {
+TEST_P(LibftdiReadTest, AnAnswerIsQueuedOneLatencyPeriodAndOneTransferAfterItsLastByteAtMost) {
   // Wherever the last byte falls in the latency timer's period.
   for (auto phase : {0us, 300us, 1000us, 1700us, 1999us}) {
     SCOPED_TRACE(phase.count());
@@ -70,12 +29,13 @@ TEST_F(LibftdiReadTest, AnAnswerIsQueuedOneLatencyPeriodAndOneTransferAfterItsLa
   }
 }
 
-TEST_F(LibftdiReadTest, BytesAcrossPacketsAndTransfersArriveWholeAndInOrder) {
-  // 1000 bytes: 17 packets, over 9 transfers of two packets; more transfers
-  // than are in flight at once.
+TEST_P(LibftdiReadTest, BytesAcrossPacketsAndTransfersArriveWholeAndInOrder) {
+  // 17 packets (1000 bytes in 64-byte ones), over 9 transfers of two
+  // packets; more transfers than are in flight at once.
+  SetTransferPackets(2);
   const int before = chip_->Completions();
   // (All at once, faster than any line: the transfers in flight take turns.)
-  const Bytes sent = Pattern(1000, 3);
+  const Bytes sent = Pattern(Payload() * 16 + 8, 3);
   chip_->FromLine(sent);
   chip_->Advance(10ms);
   EXPECT_EQ(Take(), sent);
@@ -98,16 +58,13 @@ TEST_F(LibftdiReadTest, BytesAcrossPacketsAndTransfersArriveWholeAndInOrder) {
   EXPECT_EQ(got, all);
 }
 
-TEST_F(LibftdiReadTest, ATransferThatTimesOutLosesNothing) {
-  // With the latency timer at its longest, a packet and a half: the full
+TEST_P(LibftdiReadTest, ATransferThatTimesOutLosesNothing) {
+  // With the latency timer at its longest, a packet and a bit: the full
   // packet sits in a transfer that times out before the rest follows.
-  FtDeviceNode node;
-  uint32_t count = 1;
-  ASSERT_EQ(driver_.CreateDeviceInfoList(&count), kFtOk);
-  ASSERT_EQ(driver_.GetDeviceInfoList(&node, &count), kFtOk);
-  ASSERT_EQ(driver_.SetLatencyTimer(node.handle, 255), kFtOk);
+  SetTransferPackets(2);
+  ASSERT_EQ(driver_.SetLatencyTimer(Handle(), 255), kFtOk);
   chip_->Advance(300ms);
-  const Bytes sent = Pattern(100, 9);
+  const Bytes sent = Pattern(Payload() + 38, 9);
   chip_->FromLine(sent);
   chip_->Advance(1ms);
   EXPECT_EQ(chip_->Buffered(), 38u);  // one full packet has gone into a transfer
@@ -121,7 +78,7 @@ TEST_F(LibftdiReadTest, ATransferThatTimesOutLosesNothing) {
   EXPECT_EQ(Take(), (Bytes{1, 2, 3}));
 }
 
-TEST_F(LibftdiReadTest, AFullQueueLeavesTheRestInTheChipUntilItIsRead) {
+TEST_P(LibftdiReadTest, AFullQueueLeavesTheRestInTheChipUntilItIsRead) {
   // More than the receive queue holds (1 MiB), with nobody reading.
   const size_t total = (1u << 20) + 5000;
   Bytes sent(total);
@@ -138,10 +95,11 @@ TEST_F(LibftdiReadTest, AFullQueueLeavesTheRestInTheChipUntilItIsRead) {
   EXPECT_TRUE(got == sent);
 }
 
-TEST_F(LibftdiReadTest, AReceivePurgeDropsBytesAlreadyInATransfer) {
+TEST_P(LibftdiReadTest, AReceivePurgeDropsBytesAlreadyInATransfer) {
   // A full packet goes into a transfer at once and completes with the next
   // packet, one latency period later: after the purge.
-  chip_->FromLine(Pattern(100, 4));
+  SetTransferPackets(2);
+  chip_->FromLine(Pattern(Payload() + 38, 4));
   chip_->Advance(10us);
   ASSERT_EQ(chip_->Buffered(), 38u);  // one full packet has left the chip
   ASSERT_EQ(adapter_.Purge(kFtPurgeRx), 0);
@@ -154,7 +112,7 @@ TEST_F(LibftdiReadTest, AReceivePurgeDropsBytesAlreadyInATransfer) {
   EXPECT_EQ(Take(), after);
 }
 
-TEST_F(LibftdiReadTest, ACloseWhileATransferCompletesLeavesNoneInFlight) {
+TEST_P(LibftdiReadTest, ACloseWhileATransferCompletesLeavesNoneInFlight) {
   // Wherever the clock stopped: a packet just ended at the chip, its
   // completion not yet reported.
   for (auto step : {0us, 500us, 1000us, 1500us}) {
@@ -167,6 +125,8 @@ TEST_F(LibftdiReadTest, ACloseWhileATransferCompletesLeavesNoneInFlight) {
     chip_->Advance(20ms);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Chips, LibftdiReadTest, ::testing::ValuesIn(kChips), ChipName);
 
 }  // namespace
 }  // namespace qelgui::platform::testing

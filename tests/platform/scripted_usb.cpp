@@ -65,19 +65,19 @@ int OpenDev(ftdi_context* ctx, libusb_device* dev) {
   o.device = d;
   o.detachMode = ctx->module_detach_mode;
   o.seq = ++S().openCount;
-  o.chip = std::make_unique<emu::ChipModel>(emu::ChipModel::Clock::Virtual, S().usbTime);
+  o.chip = std::make_unique<emu::ChipModel>(emu::ChipModel::Clock::Virtual, S().usbTime, d->packetSize);
   ScriptedOpen* open = &o;
   o.chip->SetLineSink([open](const uint8_t* bytes, size_t n) {
     std::lock_guard<std::mutex> l(S().lock);
     open->fromHost.insert(open->fromHost.end(), bytes, bytes + n);
   });
-  // As libftdi1 leaves the context of a 232R: its libusb handle, the chip's
-  // bulk-in endpoint (libftdi1 calls it out_ep) and the packet size.
+  // As libftdi1 leaves the context: its libusb handle, the chip's bulk-in
+  // endpoint (libftdi1 calls it out_ep) and that endpoint's packet size.
   ctx->usb_dev = reinterpret_cast<libusb_device_handle*>(open);
   ctx->usb_ctx = reinterpret_cast<libusb_context*>(open);
   ctx->out_ep = 0x81;
   ctx->in_ep = 0x02;
-  ctx->max_packet_size = emu::ChipModel::kPacketSize;
+  ctx->max_packet_size = static_cast<unsigned int>(d->packetSize);
   S().log.push_back("open " + d->serial);
   return 0;
 }
@@ -242,10 +242,33 @@ int HandleEvents(libusb_context* ctx, timeval* tv, int*) {
 libusb_transfer* AllocTransfer(int) { return new libusb_transfer{}; }
 void FreeTransfer(libusb_transfer* t) { delete t; }
 int SubmitTransfer(libusb_transfer* t) {
-  return reinterpret_cast<ScriptedOpen*>(t->dev_handle)->chip->Submit(t);
+  auto* open = reinterpret_cast<ScriptedOpen*>(t->dev_handle);
+  {
+    std::lock_guard<std::mutex> lock(S().lock);
+    ++open->submits;
+    const int from = S().refuseSubmitsFrom;
+    if (from > 0 && open->submits >= from && open->submits - from < S().refuseSubmits) return S().refuseSubmitWith;
+  }
+  return open->chip->Submit(t);
 }
 int CancelTransfer(libusb_transfer* t) {
+  if (t->dev_handle == nullptr) {
+    // Never filled in, so never submitted: libusb before 1.0.26 would
+    // dereference its missing handle.
+    std::lock_guard<std::mutex> lock(S().lock);
+    ++S().unfilledCancels;
+    return LIBUSB_ERROR_NOT_FOUND;
+  }
   return reinterpret_cast<ScriptedOpen*>(t->dev_handle)->chip->Cancel(t);
+}
+int ClearHalt(libusb_device_handle* h, unsigned char endpoint) {
+  auto* open = reinterpret_cast<ScriptedOpen*>(h);
+  {
+    std::lock_guard<std::mutex> lock(S().lock);
+    S().log.push_back("clearhalt " + std::to_string(endpoint));
+    if (endpoint != 0x81) return LIBUSB_ERROR_NOT_FOUND;
+  }
+  return open->chip->ClearHalt();
 }
 
 const LibftdiCalls kCalls = {
@@ -253,7 +276,7 @@ const LibftdiCalls kCalls = {
     Flow,          FlowXonXoff,    EventChar,     ErrorChar,    Latency,        ReadChunk,     WriteChunk,
     Tciflush,      Tcoflush,       WriteData,     SetBitmode,   ReadPins,       Init,          Exit,
     GetDeviceList, FreeDeviceList, GetDescriptor, Bus,          Address,        HasCapability, Register,
-    Deregister,    HandleEvents,   AllocTransfer, FreeTransfer, SubmitTransfer, CancelTransfer,
+    Deregister,    HandleEvents,   AllocTransfer, FreeTransfer, SubmitTransfer, CancelTransfer, ClearHalt,
 };
 
 }  // namespace
@@ -354,6 +377,13 @@ ScriptedOpen* ScriptedUsb::OpenOf(const std::string& serial) {
 int ScriptedUsb::LiveContexts() const {
   std::lock_guard<std::mutex> l(lock);
   return liveContexts;
+}
+
+int ScriptedUsb::StrayCancels() const {
+  std::lock_guard<std::mutex> l(lock);
+  int stray = unfilledCancels;
+  for (const auto& [ctx, o] : opens) stray += o.chip->StrayCancels();
+  return stray;
 }
 
 }  // namespace qelgui::platform::testing

@@ -31,6 +31,7 @@ struct ScriptedDevice {
   std::string description = "ZOLT Quillon";
   bool accessible = true;  // its strings can be read (udev rule in place)
   bool present = true;
+  int packetSize = emu::ChipModel::kFullSpeedPacket;  // its bulk-in endpoint's
 };
 
 // One open of a scripted device (one ftdi context after ftdi_usb_open_dev).
@@ -43,6 +44,7 @@ struct ScriptedOpen {
   int latencyMs = 16;              // the chip's latency timer as last set
   std::vector<uint8_t> fromHost;   // bytes the host wrote
   int writeCalls = 0;
+  int submits = 0;  // bulk-in submits, refused ones too
   int transfersAtClose = -1;  // bulk-in transfers still in flight when libftdi1 closed it
 };
 
@@ -75,6 +77,9 @@ class ScriptedUsb {
   void ClearLog();
   ScriptedOpen* OpenOf(const std::string& serial);  // the last open of it
   int LiveContexts() const;
+  // Cancels of transfers that were not in flight, on every open: never
+  // submitted, or completed and not submitted again.
+  int StrayCancels() const;
   uint8_t pins = 0;       // what read_pins returns (the chip's raw byte)
   std::vector<std::pair<uint8_t, uint8_t>> bitModes;  // mask, mode of each set_bitmode
 
@@ -82,6 +87,11 @@ class ScriptedUsb {
   bool openFails = false;            // ftdi_usb_open_dev fails (e.g. claimed)
   bool hotplugCapable = true;
   int failSetting = 0;               // control calls return this when negative
+  // Bulk-in submits of an open refused with refuseSubmitWith: refuseSubmits
+  // of them from the refuseSubmitsFrom-th on (counted from 1; 0: none).
+  int refuseSubmitsFrom = 0;
+  int refuseSubmits = 1 << 30;
+  int refuseSubmitWith = LIBUSB_ERROR_IO;
   // Runs at the start of every listing of the bus (without the lock), e.g.
   // to plug a device in between two listings.
   std::function<void()> beforeListing;
@@ -99,6 +109,7 @@ class ScriptedUsb {
   std::vector<std::string> log;
   int liveContexts = 0;
   int openCount = 0;
+  int unfilledCancels = 0;  // cancels of a transfer the backend never filled in
   std::deque<libusb_hotplug_event> pendingHotplug;
   int hotplugDelivered = 0;  // hot-plug callbacks that have returned
   libusb_hotplug_callback_fn hotplugCallback = nullptr;
