@@ -121,6 +121,11 @@ void MainFrame::CreateToolBarAndStatus() {
   const int widths[3] = {-1, -1, -1};
   statusBar->SetStatusWidths(3, widths);
   statusBar->SetStatusText("Not connected", 2);
+  // The three fields show the box's state. The frame would put the help of
+  // a highlighted menu item or a hovered tool into the first one, over the
+  // hardware version, and not always bring it back: the help is shown
+  // nowhere there (a tool names itself in its tooltip).
+  SetStatusBarPane(-1);
 
   toolBar = CreateToolBar(wxTB_DEFAULT_STYLE, wxID_ANY, "toolbar");
   toolBar->AddSeparator();

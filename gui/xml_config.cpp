@@ -97,8 +97,9 @@ bool ConfigManager::ChoosePages(const wxString& title, const wxString& noPanelMe
 
 void ConfigManager::SaveXmlConfig() {
   if (!ChoosePages("Save XML Config", NoPanelToSaveMessage())) return;
-  const wxString path =
-      ChooseFile({dialog.get(), "Save XML file", "XML files (*.xml)|*.xml", wxFD_SAVE | wxFD_OVERWRITE_PROMPT});
+  // A name typed without an extension gets ".xml", so that loading lists it.
+  const wxString path = ChooseFile({dialog.get(), "Save XML file", "XML files (*.xml)|*.xml",
+                                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT, FileKind::kConfiguration, "xml"});
   if (path.empty()) return;
   WriteXml(path);
 }
@@ -106,7 +107,8 @@ void ConfigManager::SaveXmlConfig() {
 void ConfigManager::OpenXmlConfig() {
   if (!ChoosePages("Open XML Config", NoPanelToLoadMessage())) return;
   // A name typed in is taken as it stands, whether the file exists or not.
-  const wxString path = ChooseFile({dialog.get(), "Choose a file to open", "*.xml", wxFD_OPEN});
+  const wxString path =
+      ChooseFile({dialog.get(), "Choose a file to open", "*.xml", wxFD_OPEN, FileKind::kConfiguration});
   if (path.empty()) return;
   LoadXml(path);
 }

@@ -15,6 +15,7 @@
 #include "firmware/ui/worker_runner.h"
 #include "gui/app_context.h"
 #include "gui/device_events_wx.h"
+#include "gui/file_dialog.h"
 #include "gui/firmware_page_slot.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
@@ -32,11 +33,6 @@ constexpr const char* kFileDialogMessage = "Open iff file";
 constexpr const char* kFileWildcard = "IFF files (*.iff)|*.iff;*.IFF";
 constexpr int kProgressMaximum = 101;  // one above the highest progress: the dialog never ends by itself
 constexpr const char* kThreadFailedMessage = "The firmware update could not be started";
-
-FlashPanel::FileChooser& FileChooserHook() {
-  static FlashPanel::FileChooser hook;
-  return hook;
-}
 
 std::function<void(FlashPanel&)>& ProgressHook() {
   static std::function<void(FlashPanel&)> hook;
@@ -64,13 +60,6 @@ wxString FileVersionWarning(const std::string& version) {
               ").\nAfter flashing it, this program can no longer set up the box, only flash it again.");
 }
 
-wxString ChooseFile(wxWindow* parent) {
-  if (FileChooserHook()) return FileChooserHook()(kFileDialogMessage, kFileWildcard);
-  wxFileDialog dialog(parent, kFileDialogMessage, wxEmptyString, wxEmptyString, kFileWildcard,
-                      wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
-  return dialog.ShowModal() == wxID_OK ? dialog.GetPath() : wxString();
-}
-
 wxWindow* MakeFlashPanel(wxWindow* parent) { return new FlashPanel(parent); }
 
 bool CancelUpdateOf(wxWindow* page) {
@@ -96,8 +85,6 @@ struct FlashPanel::Pending {
   int id = 0;
   wxString text;
 };
-
-void FlashPanel::SetFileChooserForTesting(FileChooser chooser) { FileChooserHook() = std::move(chooser); }
 
 void FlashPanel::SetProgressHookForTesting(std::function<void(FlashPanel&)> hook) { ProgressHook() = std::move(hook); }
 
@@ -181,10 +168,6 @@ FlashPanel::~FlashPanel() {
   // A dialog still standing is a child of this page and goes with it.
 }
 
-void FlashPanel::ClearFileValues() {
-  for (wxStaticText* label : fileValues) label->SetLabel(wxEmptyString);
-}
-
 void FlashPanel::ClearCurrentValues() {
   for (wxStaticText* label : currentValues) label->SetLabel(wxEmptyString);
 }
@@ -197,12 +180,13 @@ bool FlashPanel::LinkOnSelectedBox() const {
   return selected.empty() || device.GetDeviceEntry().serialNumber == selected;
 }
 
+// The page shows the file that "Flash" writes, and only that: a cancelled or
+// refused choice leaves the file loaded before as it was, with its path,
+// values and colours (or the page empty when none was loaded).
 void FlashPanel::OnLoadFile(wxCommandEvent&) {
-  const wxString path = ChooseFile(this);
-  if (path.empty()) {  // cancelled: a file loaded before stays loaded
-    ClearFileValues();
-    return;
-  }
+  const wxString path = ChooseFile(
+      {this, kFileDialogMessage, kFileWildcard, wxFD_OPEN | wxFD_FILE_MUST_EXIST, FileKind::kFirmware});
+  if (path.empty()) return;
   // The file is opened once, never waited on (a pipe is refused), and read
   // only when it is a regular file of a firmware file's size.
   std::string content;
@@ -210,22 +194,18 @@ void FlashPanel::OnLoadFile(wxCommandEvent&) {
   if (!platform::ReadRegularFile(path.utf8_string(), kIniMaxFileBytes, &content, &reason)) {
     ShowMessageBox(wxString::Format("Cannot open file '%s'.", path) + "\n" + Text(reason), "Error",
                    wxOK | wxICON_ERROR, this);
-    ClearFileValues();
     return;
   }
-  pathText->SetValue(path);
-
   // A file whose program does not decode, or writes nothing, is refused
   // here, before any box is touched.
   auto file = std::make_unique<FirmwareFile>();
   if (!file->LoadText(content, path.utf8_string()) || !IsFlashableProgram(file->programText())) {
-    firmwareFile_ = std::make_unique<FirmwareFile>();
     ShowMessageBox(wxString::Format("'%s' is not a valid Corvanta Firmware File", path), "Error", wxOK | wxICON_ERROR,
                    this);
-    ClearFileValues();
     return;
   }
   firmwareFile_ = std::move(file);
+  pathText->SetValue(path);
   const wxString texts[4] = {Text(firmwareFile_->systemName().ToString()),
                              Text(firmwareFile_->bootloaderVersion().ToString()),
                              Text(firmwareFile_->firmwareVersion().ToString()),

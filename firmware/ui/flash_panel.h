@@ -65,18 +65,13 @@ class FlashPanel : public wxPanel, public WorkerThreadHandler {
   wxButton* loadButton = nullptr;
   wxGenericProgressDialog* progressDialog = nullptr;
 
-  // Test hooks. The file chooser stands in for the file dialog: given its
-  // message and wildcard, it returns the chosen path, or empty when the
-  // dialog was cancelled. The progress hook runs after each update of the
-  // progress dialog (a test presses "Abort" there).
-  using FileChooser = std::function<wxString(const wxString& message, const wxString& wildcard)>;
-  static void SetFileChooserForTesting(FileChooser chooser);
+  // Test hook: runs after each update of the progress dialog (a test
+  // presses "Abort" there). The file dialog's hook is in gui/file_dialog.h.
   static void SetProgressHookForTesting(std::function<void(FlashPanel&)> hook);
 
  private:
   struct Pending;
 
-  void ClearFileValues();
   void ClearCurrentValues();
   // Whether the link is on the box the main window has selected, connected:
   // only that box's values are shown and compared.

@@ -3,6 +3,7 @@
 // progress dialog and messages, aborts, two boxes, a worker thread that
 // cannot be made, and the main window's close during an update.
 #include <gtest/gtest.h>
+#include <wx/filedlg.h>
 #include <wx/progdlg.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 #include "firmware/ui/flash_panel.h"
 #include "firmware/ui/worker_runner.h"
 #include "gui/device_events_wx.h"
+#include "gui/file_dialog.h"
 #include "gui/message_box.h"
 #include "tests/firmware/fixtures.h"
 #include "tests/gui/gui_fixture.h"
@@ -29,19 +32,32 @@
 namespace qelgui::testing {
 namespace {
 
+// What the page shows of the file that "Flash" writes.
+struct ShownFile {
+  wxString path;
+  std::vector<wxString> values;
+  std::vector<std::string> colours;
+  bool operator==(const ShownFile& o) const { return path == o.path && values == o.values && colours == o.colours; }
+};
+
+void PrintTo(const ShownFile& shown, std::ostream* out) {
+  *out << "path '" << shown.path << "', values";
+  for (size_t i = 0; i < shown.values.size(); ++i) *out << " '" << shown.values[i] << "' (" << shown.colours[i] << ")";
+}
+
 class FirmwarePageTest : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
     FlashThread::ResetPollCountForTesting();
-    FlashPanel::SetFileChooserForTesting([this](const wxString& message, const wxString& wildcard) {
-      dialogMessage = message;
-      dialogWildcard = wildcard;
+    ForgetFileFoldersForTesting();
+    SetFileDialogHookForTesting([this](const FileDialogRequest& request) {
+      fileRequests.push_back(request);
       return chosen;
     });
   }
   void TearDown() override {
-    FlashPanel::SetFileChooserForTesting(nullptr);
+    SetFileDialogHookForTesting(nullptr);
     FlashPanel::SetProgressHookForTesting(nullptr);
     FailWorkerThreadCreationForTesting(false);
     GuiFixture::TearDown();
@@ -119,11 +135,16 @@ class FirmwarePageTest : public GuiFixture {
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "no screenshot: " << command;
   }
 
+  ShownFile Shown() const {
+    return {Page()->pathText->GetValue(), Texts(Page()->fileValues), Colours(Page()->fileValues)};
+  }
+
   TempFolder folder;
   wxString chosen;
-  wxString dialogMessage;
-  wxString dialogWildcard;
+  std::vector<FileDialogRequest> fileRequests;
 };
+
+
 
 // Box values against the "flashable" file: system "ZOLT Quillon", boot
 // loader 01a02b, firmware 00.00.09.70, date 2014/05/21.
@@ -171,50 +192,40 @@ TEST_F(FirmwarePageTest, FileValuesAreColouredAgainstTheBox) {
   EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FirmwarePageTest, RefusedFilesCancelledDialogAndFlashWithoutFile) {
-  driver_->AddBox({});
+// The page always shows the file that "Flash" writes: a cancelled or refused
+// choice of another file leaves the loaded one with its path, its values and
+// their colours (the red ones warn), and Flash then writes that file. Before
+// any file is loaded, a refused one leaves the page empty.
+TEST_F(FirmwarePageTest, CancelledOrRefusedChoicesLeaveTheLoadedFileShown) {
+  const FirmwareFixture fixture = writeFirmwareFixture("flashable", folder.path());
+  emu::BoxConfig newer;  // the file's boot loader, a newer firmware and date
+  const uint8_t boot[4] = {1, 'a', 2, 'b'};
+  const uint8_t firmware[4] = {0, 0, 9, 71};
+  const uint8_t date[4] = {20, 14, 5, 22};
+  std::copy(boot, boot + 4, newer.bootloaderVersion);
+  std::copy(firmware, firmware + 4, newer.firmwareVersion);
+  std::copy(date, date + 4, newer.buildDate);
+  emu::Box& box = driver_->AddBox(newer);
   OpenMainWindow();
+  TurnToPage(kFirmwarePage);
   Press(ID_FLASH);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].message, "Please select a Firmware File");
   EXPECT_EQ(messages[0].caption, "Error");
   EXPECT_TRUE(messages[0].style & wxICON_INFORMATION);
 
-  Load(writeFirmwareFixture("flashable", folder.path()).path);
-  EXPECT_EQ(dialogMessage, "Open iff file");
-  EXPECT_NE(dialogWildcard.Find("*.iff"), wxNOT_FOUND);
-  EXPECT_NE(dialogWildcard.Find("*.IFF"), wxNOT_FOUND);
-  ASSERT_TRUE(Page()->firmwareFile().valid());
-
-  // Cancelled: the values go, the file stays loaded and shown.
-  const wxString loadedPath = Page()->pathText->GetValue();
-  Load("");
-  EXPECT_EQ(Texts(Page()->fileValues), (std::vector<wxString>{"", "", "", ""}));
-  EXPECT_TRUE(Page()->firmwareFile().valid());
-  EXPECT_EQ(Page()->pathText->GetValue(), loadedPath);
-
   // Files that are not read, each with the reason: missing, a named pipe
   // (read, it would freeze the window), a folder, a file too large for a
-  // firmware file. The file loaded before stays loaded.
-  messages.clear();
+  // firmware file. Files that are read but refused: a program that does not
+  // decode, one that writes nothing, a file without all its keys.
   PipeWithoutWriter pipe(folder.path() + "/pipe.iff");
   const std::string missing = folder.path() + "/none.iff";
   const std::string large = folder.write("large.iff", std::string(kIniMaxFileBytes + 1, ';'));
-  for (const std::string& path : {missing, pipe.path(), folder.path(), large}) {
-    Load(path);
-    EXPECT_TRUE(Page()->firmwareFile().valid()) << "the file loaded before stays: " << path;
-    EXPECT_EQ(Page()->pathText->GetValue(), loadedPath);
-  }
-  EXPECT_FALSE(pipe.readerWasStuck());
-  // Files that are read but refused: a program that does not decode, one
-  // that writes nothing, a file without all its keys.
+  std::vector<std::string> refused = {missing, pipe.path(), folder.path(), large};
   for (const char* name : {"bad_checksum", "no_data", "missing_key"}) {
-    const FirmwareFixture fixture = writeFirmwareFixture(name, folder.path());
-    Load(fixture.path);
-    EXPECT_FALSE(Page()->firmwareFile().valid()) << name;
-    EXPECT_EQ(Page()->pathText->GetValue(), wxString(fixture.path));
+    refused.push_back(writeFirmwareFixture(name, folder.path()).path);
   }
-  const std::vector<wxString> expected = {
+  const std::vector<wxString> refusals = {
       "Cannot open file '" + missing + "'.\nIt cannot be opened: No such file or directory.",
       "Cannot open file '" + pipe.path() + "'.\nIt is not a regular file.",
       "Cannot open file '" + folder.path() + "'.\nIt is not a regular file.",
@@ -222,12 +233,45 @@ TEST_F(FirmwarePageTest, RefusedFilesCancelledDialogAndFlashWithoutFile) {
       "'" + folder.path() + "/bad_checksum.iff' is not a valid Corvanta Firmware File",
       "'" + folder.path() + "/no_data.iff' is not a valid Corvanta Firmware File",
       "'" + folder.path() + "/missing_key.iff' is not a valid Corvanta Firmware File"};
-  EXPECT_EQ(MessageTexts(), expected);
+
+  const ShownFile empty{"", {"", "", "", ""}, Colours(Page()->fileValues)};
+  messages.clear();
+  for (const std::string& path : refused) {
+    Load(path);
+    EXPECT_FALSE(Page()->firmwareFile().valid()) << path;
+    EXPECT_EQ(Shown(), empty) << "no path without a loaded file: " << path;
+  }
+  EXPECT_EQ(MessageTexts(), refusals);
   for (const ShownMessage& m : messages) EXPECT_EQ(m.caption, "Error");
-  EXPECT_EQ(Texts(Page()->fileValues), (std::vector<wxString>{"", "", "", ""}));
-  Press(ID_FLASH);
-  EXPECT_EQ(messages.back().message, "Please select a Firmware File");
-  EXPECT_FALSE(Page()->WorkerRunning());
+  EXPECT_FALSE(pipe.readerWasStuck());
+
+  Load(fixture.path);
+  ASSERT_EQ(fileRequests.size(), refused.size() + 1);
+  EXPECT_EQ(fileRequests.back().title, "Open iff file");
+  EXPECT_NE(fileRequests.back().wildcard.Find("*.iff"), wxNOT_FOUND);
+  EXPECT_NE(fileRequests.back().wildcard.Find("*.IFF"), wxNOT_FOUND);
+  EXPECT_EQ(fileRequests.back().style, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  ASSERT_TRUE(Page()->firmwareFile().valid());
+  const ShownFile loaded{wxString(fixture.path),
+                         {"ZOLT Quillon", "01a02b", "00.00.09.70", "2014/05/21"},
+                         {"blue", "blue", "red", "red"}};
+  ASSERT_EQ(Shown(), loaded);
+
+  Load("");  // cancelled
+  EXPECT_EQ(Shown(), loaded);
+  SaveScreenshot(Page(), "firmware_page_after_cancel");
+  messages.clear();
+  for (const std::string& path : refused) {
+    Load(path);
+    EXPECT_EQ(Shown(), loaded) << "refused: " << path;
+  }
+  EXPECT_EQ(MessageTexts(), refusals);
+  SaveScreenshot(Page(), "firmware_page_after_refused");
+  // The versions shown are those flashed.
+  messages.clear();
+  FlashAndWait();
+  EXPECT_EQ(MessageTexts(), (std::vector<wxString>{"Device successfully flashed"}));
+  EXPECT_EQ(box.FlashedImage(), fixture.image);
 }
 
 // A full flash: the dialog stands until the result, the main window refuses

@@ -193,6 +193,40 @@ TEST_F(MainWindowTest, PageBookHoldsTheSixPagesWithTheirImages) {
   EXPECT_EQ(wxSize(width, height), wxSize(32, 32));
 }
 
+// The status bar's three fields show the box's state; hovering a tool or
+// highlighting a menu item (as the toolkit reports them) leaves them as they
+// are, while hovering, afterwards and after the menu closes.
+TEST_F(MainWindowTest, ToolAndMenuHelpLeaveTheStatusFieldsAlone) {
+  driver_->AddBox({});
+  OpenMainWindow();
+  const std::vector<wxString> connected = {"Hardware Version: Z", "Firmware Version: 00.00.09.80", "Connected"};
+  auto fields = [this] { return std::vector<wxString>{StatusText(0), StatusText(1), StatusText(2)}; };
+  ASSERT_EQ(fields(), connected);
+
+  for (int id : {ID_LOAD_CONFIG, ID_UPDATE_DEVICE_LIST, ID_RESET, ID_HELP, ID_EXIT}) {
+    frame->toolBar->OnMouseEnter(id);  // the pointer enters the tool
+    Pump();
+    EXPECT_EQ(fields(), connected) << "hovering tool " << id;
+  }
+  SaveScreenshot(frame, "main_window_status_after_hover");
+  frame->toolBar->OnMouseEnter(wxID_ANY);  // and leaves the tool bar
+  Pump();
+  EXPECT_EQ(fields(), connected) << "after hovering";
+
+  for (int id : {ID_SAVE_CONFIG, ID_ABOUT}) {
+    wxMenuEvent highlight(wxEVT_MENU_HIGHLIGHT, id);
+    highlight.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(highlight);
+    Pump();
+    EXPECT_EQ(fields(), connected) << "highlighting menu item " << id;
+  }
+  wxMenuEvent closed(wxEVT_MENU_CLOSE, wxID_ANY, frame->fileMenu);
+  closed.SetEventObject(frame);
+  frame->GetEventHandler()->ProcessEvent(closed);
+  Pump();
+  EXPECT_EQ(fields(), connected) << "after the menu closed";
+}
+
 TEST_F(MainWindowTest, StoreControlsFollowTheModifiedFlag) {
   OpenMainWindow();
   frame->settingsModified = true;
