@@ -14,7 +14,7 @@
 // is still there (a bus error, a stall, an overflow) hands over the whole
 // packets it holds and goes out again, after a stall once the reader has
 // cleared the endpoint's halt; only failures that repeat (kFailureLimit in
-// ftdi_libftdi.cpp) end the session as a converter gone does.
+// ftdi_libftdi_reader.cpp) end the session as a converter gone does.
 //
 // libftdi1 detaches the kernel's serial driver from a converter while it is
 // open and gives it back on close. The libraries are reached only through the
