@@ -98,9 +98,9 @@ TEST_F(FaultsTest, ALateAnswerHoldsBackEveryLaterAnswerHoweverLateItsTimerRuns) 
     EXPECT_EQ(host_.Receive(0ms), (Bytes{0xF1, 0x03, 'b', 'u', 's', 'y'})) << kind;
     EXPECT_TRUE(host_.Receive(0ms).empty()) << kind << ": an answer went out before the late one";
     driver_->HoldTimers(false);
-    EXPECT_EQ(host_.Receive(10s), kVersionAnswer) << kind;
-    EXPECT_EQ(host_.Receive(10s), kDateAnswer) << kind;
-    EXPECT_EQ(host_.Receive(10s), echo) << kind;
+    EXPECT_EQ(host_.Receive(), kVersionAnswer) << kind;
+    EXPECT_EQ(host_.Receive(), kDateAnswer) << kind;
+    EXPECT_EQ(host_.Receive(), echo) << kind;
   }
 }
 
@@ -111,9 +111,9 @@ TEST_F(FaultsTest, ALateAnswerComesNoSoonerThanItsDelay) {
   const auto start = std::chrono::steady_clock::now();
   host_.Send(kVersion);
   host_.Send(kDate);
-  EXPECT_EQ(host_.Receive(10s), kVersionAnswer);
+  EXPECT_EQ(host_.Receive(), kVersionAnswer);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
-  EXPECT_EQ(host_.Receive(10s), kDateAnswer);
+  EXPECT_EQ(host_.Receive(), kDateAnswer);
 }
 
 TEST_F(FaultsTest, AResetDropsTheAnswersItsFirmwareHadNotSentAndHoldsNothingBack) {
@@ -131,7 +131,7 @@ TEST_F(FaultsTest, AResetDropsTheAnswersItsFirmwareHadNotSentAndHoldsNothingBack
   f.kind = Fault::Delay;
   f.command = 0x81;
   box_->AddFault(f);
-  EXPECT_EQ(host_.Request(kDate, 10s), kDateAnswer) << "the answer of the run before the reset went out";
+  EXPECT_EQ(host_.Request(kDate), kDateAnswer) << "the answer of the run before the reset went out";
 }
 
 TEST_F(FaultsTest, DamagedAnswersAreNotDeliveredButTheNextOneIs) {
