@@ -469,7 +469,7 @@ void BoxImpl::AnswerDue(uint64_t number) {
 // what comes due while it is held in reset.
 void BoxImpl::SendReadyAnswers() {
   while (!answers_.empty() && (answers_.front().ready || answers_.front().epoch != mcuEpoch_)) {
-    const Answer a = std::move(answers_.front());
+    Answer a = std::move(answers_.front());
     answers_.pop_front();
     if (a.epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(a.wire, std::max(a.notBefore, SteadyClock::now()));
   }

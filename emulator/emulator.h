@@ -136,7 +136,8 @@ class Box {
   // Every byte the host wrote, at any rate, in order.
   virtual std::vector<uint8_t> RawFromHost() const = 0;
 
-  // Messages of the box's own.
+  // Messages of the box's own. They go out at once: an answer held back by a
+  // late one is not yet made, so nothing of it is ahead of them on the line.
   virtual void SendPing() = 0;                          // F0 04 with 8 bytes
   virtual bool PingEchoed() const = 0;                  // an F1 04 echo came back
   virtual void SendStatus(const uint8_t flags[4], uint8_t command = 0x71) = 0;  // 70 cmd flags
