@@ -430,27 +430,49 @@ void BoxImpl::OnFrame(const uint8_t* message, size_t length, TimePoint at) {
   const std::vector<uint8_t> body = e.abort ? AbortedThenWhole(frame) : frame;
   wire.insert(wire.end(), body.begin(), body.end());
 
-  if (e.stallMs >= 0 || answersBusyUntil_ > at) {
-    // The box is busy: answers leave in the order their requests came.
-    const TimePoint due = std::max(at + std::chrono::milliseconds(std::max(e.stallMs, 0)), answersBusyUntil_);
-    answersBusyUntil_ = due;
-    const uint64_t epoch = mcuEpoch_;
-    scheduler_.At(due, [this, wire, epoch] {
-      std::lock_guard<std::mutex> lock(lock_);
-      if (epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(wire, SteadyClock::now());
-    });
-    return;
-  }
-  if (e.delayMs < 0) {
+  QueueAnswer(std::move(wire), at, std::max(e.stallMs, e.delayMs));
+}
+
+// The firmware hands its answers to its one serial line in the order of
+// their requests: a late answer (Delay, Stall) holds back every answer after
+// it, whenever its timer runs. Without a late answer ahead, an answer goes
+// out at once.
+void BoxImpl::QueueAnswer(std::vector<uint8_t> wire, TimePoint at, int lateMs) {
+  SendReadyAnswers();  // drops what a restart left
+  if (lateMs < 0 && answers_.empty()) {
     Emit(wire, at);
     return;
   }
-  // A late answer: held aside while other answers go out.
-  const uint64_t epoch = mcuEpoch_;
-  scheduler_.At(at + std::chrono::milliseconds(e.delayMs), [this, wire, epoch] {
-    std::lock_guard<std::mutex> lock(lock_);
-    if (epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(wire, SteadyClock::now());
-  });
+  Answer a;
+  a.number = answersQueued_++;
+  a.epoch = mcuEpoch_;
+  a.wire = std::move(wire);
+  a.notBefore = at + std::chrono::milliseconds(std::max(lateMs, 0));
+  a.ready = lateMs < 0;
+  answers_.push_back(std::move(a));
+  if (lateMs >= 0) {
+    const uint64_t number = answers_.back().number;
+    scheduler_.At(answers_.back().notBefore, [this, number] { AnswerDue(number); });
+  }
+}
+
+void BoxImpl::AnswerDue(uint64_t number) {
+  std::lock_guard<std::mutex> lock(lock_);
+  for (Answer& a : answers_) {
+    if (a.number == number) a.ready = true;
+  }
+  SendReadyAnswers();
+}
+
+// Sends the ready answers at the head of the queue. Answers of an earlier
+// run of the micro-controller are dropped (a reset forgets them), and so is
+// what comes due while it is held in reset.
+void BoxImpl::SendReadyAnswers() {
+  while (!answers_.empty() && (answers_.front().ready || answers_.front().epoch != mcuEpoch_)) {
+    Answer a = std::move(answers_.front());
+    answers_.pop_front();
+    if (a.epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(a.wire, std::max(a.notBefore, SteadyClock::now()));
+  }
 }
 
 // Power-on, reset (CBUS0 or button) or replug: the boot flag decides.

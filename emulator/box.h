@@ -112,6 +112,13 @@ class BoxImpl final : public Box {
     uint32_t baud = 0;
   };
   struct Effects;  // what the faults that match one request do
+  struct Answer {  // an answer of the firmware not yet sent (a late one, or one behind it)
+    uint64_t number;        // counts answers queued: names it to its timer
+    uint64_t epoch;         // the micro-controller's run that made it
+    std::vector<uint8_t> wire;
+    TimePoint notBefore;    // its request's time, plus its delay
+    bool ready = false;     // its own time has come; it waits only for the answers ahead
+  };
 
   template <typename Op>
   platform::FtStatus WithOpen(HandleObject* h, Op op);
@@ -125,6 +132,9 @@ class BoxImpl final : public Box {
   void FeedByte(uint8_t byte, TimePoint at);
   static void FrameSink(void* context, const uint8_t* message, uint8_t length);
   void OnFrame(const uint8_t* message, size_t length, TimePoint at);
+  void QueueAnswer(std::vector<uint8_t> wire, TimePoint at, int lateMs);
+  void AnswerDue(uint64_t number);
+  void SendReadyAnswers();
   Effects MatchFaults(const uint8_t* message, size_t length);
   void StartMcu(bool counted);
   void StartFirmware();
@@ -156,7 +166,7 @@ class BoxImpl final : public Box {
   // Micro-controller.
   Mcu mcu_ = Mcu::Off;
   Mcu heldFrom_ = Mcu::Off;  // what ran before CBUS0 went low
-  uint64_t mcuEpoch_ = 0;    // counts starts; delayed answers of an earlier run are dropped
+  uint64_t mcuEpoch_ = 0;    // counts starts; queued answers of an earlier run are dropped
   int resetCount_ = 0;
   bool bootFlag_ = false;
   bool resetButtonHeld_ = false;
@@ -175,7 +185,10 @@ class BoxImpl final : public Box {
 
   // Faults and logs.
   std::vector<Fault> faults_;
-  TimePoint answersBusyUntil_{};  // a stalled answer holds back every answer until then
+  // The firmware answers in order: an answer not yet sent holds back every
+  // later one, whenever the timers run.
+  std::deque<Answer> answers_;
+  uint64_t answersQueued_ = 0;
   int closedHandleCalls_ = 0;
   bool silent_ = false;
   uint32_t garbageSeed_ = 0x2545F491u;

@@ -104,6 +104,8 @@ class EmulatedDriverImpl final : public EmulatedDriver {
     callCostNs_.store(std::chrono::duration_cast<std::chrono::nanoseconds>(cost).count());
   }
 
+  void HoldTimers(bool held) override { scheduler_.Hold(held); }
+
   // ---- driver operations ----
 
   FtStatus OpenEx(const std::string& serialNumber, uint32_t how, FtHandle* handle) override {

@@ -74,7 +74,7 @@ struct CanSettings {
 struct Fault {
   enum Kind {
     Drop,          // no answer
-    Delay,         // answer after delayMs
+    Delay,         // the answer comes delayMs late; the answers after it wait for it (in order)
     CorruptFcs,    // the answer's FCS is wrong
     Truncate,      // the answer's message is cut to `length` bytes
     WrongCommand,  // the answer carries command byte `value`
@@ -84,7 +84,7 @@ struct Fault {
     E2pCount,      // E2P read/write answers report `value` as their count
     Unplug,        // the converter is unplugged when the request arrives
     Silence,       // the box stops answering anything (until ClearFaults)
-    Stall,         // the box is busy: this answer and every answer after it wait delayMs (in order)
+    Stall,         // the box is busy for delayMs at this request: on the wire the same as Delay
   };
   Kind kind = Drop;
   int type = -1;      // request type to match, -1 any
@@ -136,7 +136,8 @@ class Box {
   // Every byte the host wrote, at any rate, in order.
   virtual std::vector<uint8_t> RawFromHost() const = 0;
 
-  // Messages of the box's own.
+  // Messages of the box's own. They go out at once: an answer held back by a
+  // late one is not yet made, so nothing of it is ahead of them on the line.
   virtual void SendPing() = 0;                          // F0 04 with 8 bytes
   virtual bool PingEchoed() const = 0;                  // an F1 04 echo came back
   virtual void SendStatus(const uint8_t flags[4], uint8_t command = 0x71) = 0;  // 70 cmd flags
@@ -216,6 +217,11 @@ class EmulatedDriver : public platform::FtdiDriver {
   // on a real bus). The bytes of a write go on the line when the call starts.
   // Reads and status calls, served from the driver's buffer, cost nothing.
   virtual void SetCallCost(std::chrono::microseconds cost) = 0;
+  // The driver's timer thread, as on a crowded machine: while held, none of
+  // the boxes' timed work runs (late answers, bytes at the end of their wire
+  // time, the CAN trace, plug notices after an unplug fault), however long it
+  // has been due; released, all that is due runs, in due order.
+  virtual void HoldTimers(bool held) = 0;
 };
 
 }  // namespace qelgui::emu

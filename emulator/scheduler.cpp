@@ -40,6 +40,14 @@ void Scheduler::Stop() {
   while (!queue_.empty()) queue_.pop();
 }
 
+void Scheduler::Hold(bool held) {
+  {
+    std::lock_guard<std::mutex> lock(lock_);
+    held_ = held;
+  }
+  wake_.notify_one();
+}
+
 void Scheduler::Run() {
 #ifdef __linux__
   // Wire times of single bytes are tens of microseconds; the default timer
@@ -48,7 +56,7 @@ void Scheduler::Run() {
 #endif
   std::unique_lock<std::mutex> lock(lock_);
   while (!stopping_) {
-    if (queue_.empty()) {
+    if (queue_.empty() || held_) {
       wake_.wait(lock);
       continue;
     }

@@ -30,6 +30,9 @@ class Scheduler {
   void At(TimePoint due, std::function<void()> task);
   // Stops the thread (tasks not yet due are dropped) and waits for it.
   void Stop();
+  // While held, no task runs, due or not (a timer thread that runs late);
+  // released, every task due runs, in due order.
+  void Hold(bool held);
 
  private:
   struct Entry {
@@ -44,11 +47,12 @@ class Scheduler {
   };
   void Run();
 
-  std::mutex lock_;  // guards queue_, nextOrder_, stopping_ and the start of thread_
+  std::mutex lock_;  // guards queue_, nextOrder_, stopping_, held_ and the start of thread_
   std::condition_variable wake_;
   std::priority_queue<Entry, std::vector<Entry>, Later> queue_;
   uint64_t nextOrder_ = 0;
   bool stopping_ = false;
+  bool held_ = false;
   std::thread thread_;
 };
 

@@ -141,7 +141,8 @@ void req_complete(RequestContext& ctx, const uint8_t* message, size_t length) {
 }
 
 bool req_barrier_answer(const uint8_t* message, size_t length) {
-  if (length != kPingLength || message[8] != kBarrierMark0 || message[9] != kBarrierMark1) return false;
+  // Bytes after the ping's eight may be anything, as after the last byte read of any answer.
+  if (length < kPingLength || message[8] != kBarrierMark0 || message[9] != kBarrierMark1) return false;
   const size_t index = message[6];
   if (index >= static_cast<size_t>(ReqId::Count)) return true;  // marked, but of no context: dropped
   RequestContext& ctx = request_context(static_cast<ReqId>(index));

@@ -72,7 +72,8 @@ int req_transact_with(RequestContext& ctx, const uint8_t* data, uint32_t length)
 // otherwise the answer is dropped.
 void req_complete(RequestContext& ctx, const uint8_t* message, size_t length);
 // Receive thread, for an F1 04 answer: true when it is the echo of a barrier
-// ping (then it is consumed), false for an answer of ping_turnaround.
+// ping (then it is consumed), false for an answer of ping_turnaround. As with
+// every answer, bytes after the ping's eight may be anything.
 bool req_barrier_answer(const uint8_t* message, size_t length);
 
 // A new link to a box (a connect): no answer of a request sent before can

@@ -1,11 +1,12 @@
 // A late answer is never taken for another request's: the cases seen against
-// a box that answers slowly now and then, each with an answer held aside while
-// later ones pass (Delay) and with a box that answers everything in order but
-// late (Stall). Each request must fail or get the box's own data.
+// a box that answers slowly now and then, each with the late answer's timer
+// on time and with it running late, as on a crowded machine (the box answers
+// in order either way). Each request must fail or get the box's own data.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <optional>
+#include <thread>
 
 #include "device/switchlib/commands.h"
 #include "device/switchlib/dmac_mib.h"
@@ -28,7 +29,10 @@ constexpr auto kSecond = 200ms;
 constexpr auto kTableTimeout = kSecond * 3;
 constexpr int kTries = 3;
 
-class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<emu::Fault::Kind> {
+enum class BoxTimer { OnTime, RunsLate };
+void PrintTo(BoxTimer t, std::ostream* os) { *os << (t == BoxTimer::OnTime ? "on time" : "runs late"); }
+
+class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<BoxTimer> {
  protected:
   void SetUp() override {
     LinkFixture::SetUp();
@@ -36,23 +40,44 @@ class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<
     second_.emplace(kSecond);
   }
   void TearDown() override {
+    if (release_.joinable()) release_.join();
+    driver_->HoldTimers(false);
     second_.reset();
     LinkFixture::TearDown();
   }
+  // Makes the answer to the request f matches late: 1.5 time-outs after it
+  // came; or, with the box's timer running late, due at once but held until
+  // the next request's barrier has reached the box.
+  void MakeLate(emu::Fault f, std::chrono::milliseconds timeout) {
+    f.kind = emu::Fault::Stall;
+    f.delayMs = GetParam() == BoxTimer::OnTime ? static_cast<int>(timeout.count() * 3 / 2) : 0;
+    box_->AddFault(f);
+    if (GetParam() == BoxTimer::OnTime) return;
+    driver_->HoldTimers(true);
+    release_ = std::thread([this] {
+      WaitFor([this] {
+        for (const auto& m : box_->Received()) {
+          const Bytes& b = m.bytes;
+          if (b.size() == 10 && b[0] == 0xF0 && b[1] == 0x04 && b[8] == 0xB4 && b[9] == 0xFF) return true;
+        }
+        return false;
+      }, 10s);
+      driver_->HoldTimers(false);
+    });
+  }
+  std::thread release_;
   // After the request that times out: the reads that must succeed.
   void LongSecond() { second_.reset(); }
   std::optional<ShortSecond> second_;
   emu::SwitchModel& Switch() { return box_->Switch(); }
-  // Makes the box's answer to a read of one table entry late by 1.5 time-outs.
+  // Makes the box's answer to a read of one table entry late.
   void LateTableRead(uint8_t table, uint16_t index) {
     emu::Fault f;
-    f.kind = GetParam();
     f.type = 0xF2;
     f.command = 0x04;
-    f.delayMs = static_cast<int>(kTableTimeout.count() * 3 / 2);
     f.data = {table, static_cast<uint8_t>(index), static_cast<uint8_t>(index >> 8)};
     f.dataOffset = 4;  // after the send and receive lengths
-    box_->AddFault(f);
+    MakeLate(f, kTableTimeout);
   }
   emu::Box* box_ = nullptr;
 };
@@ -151,13 +176,11 @@ TEST_P(LateAnswerTest, RegisterReadAfterALateAnswerOfAnotherRegister) {
   box_->SetMdioRegister(0x06, 0x13, 0x0011);
   box_->SetMdioRegister(0x06, 0x23, 0x0022);
   emu::Fault f;
-  f.kind = GetParam();
   f.type = 0xF0;
   f.command = 0x02;
-  f.delayMs = static_cast<int>(kSecond.count() * 3 / 2);
   f.data = {0x13};
   f.dataOffset = 1;
-  box_->AddFault(f);
+  MakeLate(f, kSecond);
   uint16_t value = 0;
   EXPECT_EQ(mdio_read(0x06, 0x13, &value), kReqTimeout);
   LongSecond();
@@ -172,8 +195,8 @@ TEST_P(LateAnswerTest, RegisterReadAfterALateAnswerOfAnotherRegister) {
   ADD_FAILURE() << "register 0x23 was never read";
 }
 
-INSTANTIATE_TEST_SUITE_P(HeldAsideOrInOrder, LateAnswerTest, ::testing::Values(emu::Fault::Delay, emu::Fault::Stall),
-                         [](const auto& info) { return info.param == emu::Fault::Delay ? "HeldAside" : "InOrder"; });
+INSTANTIATE_TEST_SUITE_P(BoxTimers, LateAnswerTest, ::testing::Values(BoxTimer::OnTime, BoxTimer::RunsLate),
+                         [](const auto& info) { return info.param == BoxTimer::OnTime ? "OnTime" : "RunsLate"; });
 
 class ResyncTest : public LinkFixture {};
 

@@ -20,6 +20,11 @@ namespace qelgui::emu::testing {
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
+// How long a wait for something that must come may last. What comes returns
+// the wait at once; the length only keeps a crowded machine, where the box's
+// timer thread (trace, late answers) may run late, from failing a test.
+constexpr std::chrono::milliseconds kComes = 10s;
+
 inline platform::FtdiDriver& Drv() { return platform::Driver(); }
 
 class HostEnd {
@@ -71,7 +76,7 @@ class HostEnd {
   }
 
   // The next decoded message, waiting up to timeout; empty when none came.
-  Bytes Receive(std::chrono::milliseconds timeout = 2000ms) {
+  Bytes Receive(std::chrono::milliseconds timeout = kComes) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       if (Pump() != platform::kFtOk) return {};
@@ -86,7 +91,7 @@ class HostEnd {
           20ms, std::chrono::duration_cast<std::chrono::milliseconds>(end - now) + 1ms));
     }
   }
-  Bytes Request(const Bytes& message, std::chrono::milliseconds timeout = 2000ms) {
+  Bytes Request(const Bytes& message, std::chrono::milliseconds timeout = kComes) {
     EXPECT_EQ(Send(message), platform::kFtOk);
     return Receive(timeout);
   }
@@ -94,7 +99,7 @@ class HostEnd {
   bool Quiet(std::chrono::milliseconds time = 150ms) { return Receive(time).empty(); }
 
   // Raw text until it contains `until` or the time is over.
-  std::string ReadText(const std::string& until, std::chrono::milliseconds timeout = 2000ms) {
+  std::string ReadText(const std::string& until, std::chrono::milliseconds timeout = kComes) {
     const auto end = std::chrono::steady_clock::now() + timeout;
     for (;;) {
       Pump();

@@ -78,16 +78,60 @@ TEST_F(FaultsTest, DataMatchPicksOneRegister) {
   EXPECT_FALSE(host_.Request(read1A).empty());
 }
 
-TEST_F(FaultsTest, DelayedAnswerComesLateWhileOthersPass) {
+// The box answers in order, however late its timer thread runs: a late
+// answer holds back every answer after it, a barrier's echo included, while
+// the box's own messages do not wait for it.
+TEST_F(FaultsTest, ALateAnswerHoldsBackEveryLaterAnswerHoweverLateItsTimerRuns) {
+  const Bytes barrier = {0xF0, 0x04, 1, 0, 0, 0, 0, 0, 0xB4, 0xFF};
+  const Bytes echo = {0xF1, 0x04, 1, 0, 0, 0, 0, 0, 0xB4, 0xFF};
+  for (Fault::Kind kind : {Fault::Delay, Fault::Stall}) {
+    Fault f = Make(kind);
+    f.delayMs = 0;  // due at once: only the timer thread, held here, is late
+    box_->AddFault(f);
+    driver_->HoldTimers(true);
+    host_.Send(kVersion);
+    host_.Send(kDate);
+    host_.Send(barrier);
+    box_->SendDebugText("busy");
+    // Without line timing an answer that goes out at once is readable when the write returns.
+    ASSERT_EQ(host_.Pump(), platform::kFtOk);
+    EXPECT_EQ(host_.Receive(0ms), (Bytes{0xF1, 0x03, 'b', 'u', 's', 'y'})) << kind;
+    EXPECT_TRUE(host_.Receive(0ms).empty()) << kind << ": an answer went out before the late one";
+    driver_->HoldTimers(false);
+    EXPECT_EQ(host_.Receive(), kVersionAnswer) << kind;
+    EXPECT_EQ(host_.Receive(), kDateAnswer) << kind;
+    EXPECT_EQ(host_.Receive(), echo) << kind;
+  }
+}
+
+TEST_F(FaultsTest, ALateAnswerComesNoSoonerThanItsDelay) {
   Fault f = Make(Fault::Delay);
   f.delayMs = 300;
   box_->AddFault(f);
   const auto start = std::chrono::steady_clock::now();
   host_.Send(kVersion);
   host_.Send(kDate);
-  EXPECT_EQ(host_.Receive(), kDateAnswer);
   EXPECT_EQ(host_.Receive(), kVersionAnswer);
   EXPECT_GE(std::chrono::steady_clock::now() - start, 300ms);
+  EXPECT_EQ(host_.Receive(), kDateAnswer);
+}
+
+TEST_F(FaultsTest, AResetDropsTheAnswersItsFirmwareHadNotSentAndHoldsNothingBack) {
+  Fault f = Make(Fault::Stall);
+  f.delayMs = 0;
+  box_->AddFault(f);
+  driver_->HoldTimers(true);
+  host_.Send(kVersion);
+  box_->PressReset();
+  host_.Send(kDate);  // the new run answers at once, though the late answer's timer has not run
+  ASSERT_EQ(host_.Pump(), platform::kFtOk);
+  EXPECT_EQ(host_.Receive(0ms), kDateAnswer);
+  driver_->HoldTimers(false);
+  // A late answer of the new run: its timer runs after the dropped one's.
+  f.kind = Fault::Delay;
+  f.command = 0x81;
+  box_->AddFault(f);
+  EXPECT_EQ(host_.Request(kDate), kDateAnswer) << "the answer of the run before the reset went out";
 }
 
 TEST_F(FaultsTest, DamagedAnswersAreNotDeliveredButTheNextOneIs) {

@@ -177,7 +177,7 @@ TEST_F(FirmwareTest, CanTraceSendsFramesEveryHundredMillisecondsUntilStopped) {
   std::vector<Bytes> traces;
   bool standard = false, extended = false;
   while (traces.size() < 4) {
-    const Bytes m = host_.Receive(2000ms);
+    const Bytes m = host_.Receive();
     ASSERT_FALSE(m.empty());
     traces.push_back(m);
   }

@@ -3,16 +3,21 @@
 // Late answers are what the link's barrier and answer checks exist for, and
 // random faults make too few of them. This phase makes them on purpose, one
 // pair of requests at a time: the first request's answer comes after its
-// time-out, and the second request, on the same context and for another
-// register, group or counter, is waiting when it comes.
-//   - In order (the box stalls): the second request's barrier keeps the late
-//     answer out. SMI reads and VLAN read-modify-writes: nothing in their
-//     answers tells one register or group from another.
-//   - Held aside (the box answers the barrier and holds back only the one
-//     answer), and the second request's own answer is lost: the answer checks
-//     keep the late answer out. MDIO reads (the register echo) and a MIB
-//     counter read after a VLAN group read (the command byte).
-// Without either defence such a pair shows a wrong value or a wrong group.
+// time-out, while the second request, of the kind the late answer names, is
+// waiting. The box answers in order, so the second request's answer (and
+// its barrier's echo) comes after the late one.
+//   - The barrier keeps the late answer out: an SMI read of another
+//     register, a VLAN read-modify-write of another group after a late group
+//     read, a MIB counter read after a late one of another counter. Nothing
+//     in these answers tells one register, group or counter from another.
+//   - The answer checks keep it out: the late answer of an MDIO write comes
+//     labelled as an MDIO read's (the box mislabels it), while an MDIO read of
+//     another register waits; only the register echo tells them apart. The
+//     barrier cannot help: the read had no time-out of its own.
+// Without the defence such a pair shows a wrong value or a wrong group. The
+// kinds come in a fixed order; the seed picks registers, groups, counters
+// and values only, so a build without the barrier or the answer checks
+// shows the same number of wrong values here on every seed.
 #pragma once
 
 #include <array>
@@ -23,6 +28,7 @@
 #include <vector>
 
 #include "emulator/emulator.h"
+#include "tests/soak/line_faults.h"
 
 namespace qelgui::soak {
 
@@ -48,13 +54,14 @@ class VlanModel {
 };
 
 struct LatePhase {
-  int pairs = 0;
-  int delayed = 0;   // answers the box made late
+  int pairs = 0;     // pairs planned (and run)
+  int came = 0;      // late answers the tool read after their request had timed out, before the second one ended
   int answered = 0;  // second requests that were answered
 };
 
-// Runs `pairs` pairs; every wrong value or group goes to wrong().
-LatePhase RunLateAnswers(emu::Box& box, VlanModel& model, int pairs, int secondMs, std::mt19937& random,
-                         const std::function<void(const std::string&)>& wrong);
+// Runs `pairs` pairs; every wrong value or group goes to wrong(). The line
+// (its damage off) tells when the tool read each late answer.
+LatePhase RunLateAnswers(emu::Box& box, LineFaultDriver& line, VlanModel& model, int pairs, int secondMs,
+                         std::mt19937& random, const std::function<void(const std::string&)>& wrong);
 
 }  // namespace qelgui::soak

@@ -23,6 +23,25 @@ std::vector<int> LineFaultDriver::Counts(int direction) const {
   return std::vector<int>(s.counts, s.counts + kLineFaultKinds);
 }
 
+void LineFaultDriver::Watch(bool on) {
+  std::lock_guard<std::mutex> lock(lock_);
+  watching_ = on;
+  watch_.Reset();
+  read_.clear();
+}
+
+std::vector<LineFaultDriver::ReadFrame> LineFaultDriver::TakeRead() {
+  std::lock_guard<std::mutex> lock(lock_);
+  std::vector<ReadFrame> out;
+  out.swap(read_);
+  return out;
+}
+
+void LineFaultDriver::Watched(void* self, const uint8_t* message, uint8_t length) {
+  static_cast<LineFaultDriver*>(self)->read_.push_back(
+      ReadFrame{std::vector<uint8_t>(message, message + length), std::chrono::steady_clock::now()});
+}
+
 void LineFaultDriver::Garbage(std::vector<uint8_t>& out) {
   const int n = 1 + static_cast<int>(random_() % 16);
   for (int i = 0; i < n; ++i) {
@@ -176,6 +195,9 @@ platform::FtStatus LineFaultDriver::Read(platform::FtHandle h, uint8_t* buffer, 
   const uint32_t n = std::min<uint32_t>(count, static_cast<uint32_t>(pending_.size()));
   std::copy(pending_.begin(), pending_.begin() + n, buffer);
   pending_.erase(pending_.begin(), pending_.begin() + n);
+  if (watching_) {
+    for (uint32_t i = 0; i < n; ++i) watch_.Feed(buffer[i], &LineFaultDriver::Watched, this);
+  }
   *read = n;
   return platform::kFtOk;
 }
@@ -184,6 +206,7 @@ platform::FtStatus LineFaultDriver::Close(platform::FtHandle h) {
   {
     std::lock_guard<std::mutex> lock(lock_);
     pending_.clear();
+    watch_.Reset();
     for (Stream* s : {&toBox_, &toTool_}) {
       s->inFrame = false;
       s->fate = -1;

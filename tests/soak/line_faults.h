@@ -5,6 +5,7 @@
 // only the link's recovery is tested, not the check's odds.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "device/switchlib/hdlc.h"
 #include "tests/support/forwarding_driver.h"
 
 namespace qelgui::soak {
@@ -27,6 +29,17 @@ class LineFaultDriver : public testing::ForwardingDriver {
   void SetRate(double rate);
   // Faults made so far: [0] on the way to the box, [1] on the way to the tool.
   std::vector<int> Counts(int direction) const;
+
+  // A good frame the tool read, and when it read the frame's last byte.
+  struct ReadFrame {
+    std::vector<uint8_t> message;  // type, command, data
+    std::chrono::steady_clock::time_point at;
+  };
+  // While on, the frames the tool reads are kept (for a phase without
+  // damage: a frame cut across a change of the rate may be missed).
+  void Watch(bool on);
+  // The frames read since the last call.
+  std::vector<ReadFrame> TakeRead();
 
   platform::FtStatus Write(platform::FtHandle h, const uint8_t* bytes, uint32_t count, uint32_t* written) override;
   platform::FtStatus Read(platform::FtHandle h, uint8_t* buffer, uint32_t count, uint32_t* read) override;
@@ -52,12 +65,16 @@ class LineFaultDriver : public testing::ForwardingDriver {
   void ToBox(uint8_t byte, std::vector<uint8_t>& out);
   void ToTool(uint8_t byte, std::vector<uint8_t>& out);
   platform::FtStatus Pull(platform::FtHandle h);
+  static void Watched(void* self, const uint8_t* message, uint8_t length);
 
   mutable std::mutex lock_;  // guards everything below
   std::mt19937 random_;
   double rate_ = 0;
   Stream toBox_, toTool_;
   std::deque<uint8_t> pending_;  // bytes for the tool, damaged already
+  bool watching_ = false;
+  HdlcReceiver watch_;           // the frames of the bytes the tool reads
+  std::vector<ReadFrame> read_;
 };
 
 }  // namespace qelgui::soak

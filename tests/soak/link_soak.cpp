@@ -12,10 +12,24 @@
 //
 // Prints a summary ending in "wrong values accepted: N"; exits 0 only when N
 // is 0 and every replug cycle worked without leaving a thread or handle.
+// "box faults set" counts the faults given to the random requests; "late
+// answers" the pairs planned and the late answers that came while the
+// pair's second request waited (the line tells).
+//
+// The seed decides the random requests, their faults and the line's damage.
+// In the late-answer phase it picks only registers, groups, counters and
+// values: the kinds of pairs come in a fixed order, so a link without its
+// barrier, or without its answer checks, shows the same number of wrong
+// values there on every seed. The random requests alone catch a link
+// without its barrier on most seeds (late answers are drawn more often than
+// other faults for that), one without its answer checks almost never: the box
+// answers in order, so only a mislabelled answer reaches a waiting request of
+// another kind, and such a one must also come late to find it waiting.
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -56,12 +70,18 @@ struct Options {
 };
 
 // The box's faults the soak injects, with the names it prints.
-const emu::Fault::Kind kBoxFaults[] = {emu::Fault::Drop,         emu::Fault::CorruptFcs, emu::Fault::Truncate,
-                                       emu::Fault::WrongCommand, emu::Fault::Garbage,    emu::Fault::Overlong,
-                                       emu::Fault::Stall};
+constexpr emu::Fault::Kind kBoxFaults[] = {emu::Fault::Drop,         emu::Fault::CorruptFcs, emu::Fault::Truncate,
+                                           emu::Fault::WrongCommand, emu::Fault::Garbage,    emu::Fault::Overlong,
+                                           emu::Fault::Stall};
 const char* const kBoxFaultNames[] = {"dropped", "corrupted", "cut short", "wrong command",
                                       "garbage", "overlong",  "delayed"};
 constexpr int kBoxFaultKinds = sizeof kBoxFaults / sizeof kBoxFaults[0];
+// Late answers (the last kind) are drawn this many times as often as each
+// other kind: a dozen or so a run at the default rate, enough that a link
+// without its barrier shows a wrong value in the random requests alone on
+// most seeds.
+constexpr int kLateWeight = 4;
+static_assert(kBoxFaults[kBoxFaultKinds - 1] == emu::Fault::Stall, "late answers are the last kind");
 
 enum Op { kMdioRead, kMdioWrite, kSmiRead, kSmiWrite, kVlanRead, kVlanWrite, kVlanSet, kDmacRead, kMibRead, kOps };
 
@@ -88,7 +108,7 @@ struct Soak {
   // request of the same type and command takes it).
   void MaybeBoxFault(std::mt19937& random, uint8_t type, uint8_t command, int timeoutSeconds) {
     if (std::uniform_real_distribution<double>(0, 1)(random) >= options.rate) return;
-    const int k = static_cast<int>(random() % kBoxFaultKinds);
+    const int k = std::min(static_cast<int>(random() % (kBoxFaultKinds - 1 + kLateWeight)), kBoxFaultKinds - 1);
     emu::Fault f;
     f.kind = kBoxFaults[k];
     f.type = type;
@@ -386,8 +406,8 @@ int Main(int argc, char** argv) {
 
   // ---- late answers on purpose ----
   const auto lateStart = Clock::now();
-  const LatePhase late =
-      RunLateAnswers(box, soak.model, o.late, o.secondMs, random, [&soak](const std::string& w) { soak.Wrong(w); });
+  const LatePhase late = RunLateAnswers(box, line, soak.model, o.late, o.secondMs, random,
+                                        [&soak](const std::string& w) { soak.Wrong(w); });
   const double lateSeconds = std::chrono::duration<double>(Clock::now() - lateStart).count();
   std::this_thread::sleep_for(std::chrono::milliseconds(o.secondMs * 3 * 3));
   soak.CheckModel("after the late answers");
@@ -397,11 +417,9 @@ int Main(int argc, char** argv) {
   std::snprintf(line1, sizeof line1, "link soak: %ld requests in %d threads, %ld answered, %ld failed, %.1f s\n",
                 soak.counts.requests.load(), o.threads, soak.counts.answered.load(), soak.counts.failed.load(),
                 seconds);
-  out << line1 << "box faults:";
+  out << line1 << "box faults set:";
   for (int k = 0; k < kBoxFaultKinds; ++k) {
-    // Delayed: at random and in the late-answer phase.
-    const int n = soak.counts.boxFaults[k] + (kBoxFaults[k] == emu::Fault::Stall ? late.delayed : 0);
-    out << (k ? ", " : " ") << kBoxFaultNames[k] << " " << n;
+    out << (k ? ", " : " ") << kBoxFaultNames[k] << " " << soak.counts.boxFaults[k];
   }
   for (int dir = 0; dir < 2; ++dir) {
     out << (dir == 0 ? "\nline faults to the box:" : "\nline faults to the tool:");
@@ -411,11 +429,11 @@ int Main(int argc, char** argv) {
   out << "\nlink recovery: " << after.unfit - before.unfit << " answers not fitting, "
       << after.unwanted - before.unwanted << " answers nobody waited for, " << after.barriers - before.barriers
       << " barriers (" << after.barriersFailed - before.barriersFailed << " not echoed in time)\n";
-  char line2[160];
+  char line2[256];
   std::snprintf(line2, sizeof line2,
-                "late answers: %d pairs, each a request answered after its time-out and a request waiting then; "
-                "%d of those answered, %.1f s\n",
-                late.pairs, late.answered, lateSeconds);
+                "late answers: %d pairs planned, %d late answers came (after their request timed out, while a "
+                "request of their kind waited); %d second requests answered, %.1f s\n",
+                late.pairs, late.came, late.answered, lateSeconds);
   out << line2;
   for (const auto& w : soak.wrongSamples) out << "  wrong: " << w << "\n";
 

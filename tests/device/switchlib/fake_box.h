@@ -53,6 +53,12 @@ class FakeBox {
     std::lock_guard<std::mutex> lock(lock_);
     echoBarriers_ = echo;
   }
+  // The handler's answers are wire bytes, fed to the link's frame receiver
+  // (hdlc_rx_byte) as the receive thread would, instead of messages.
+  void SetAnswersAsWire(bool wire) {
+    std::lock_guard<std::mutex> lock(lock_);
+    answersAsWire_ = wire;
+  }
   static bool IsBarrierPing(const Bytes& r) {
     return r.size() == 10 && r[0] == 0xF0 && r[1] == 0x04 && r[8] == 0xB4 && r[9] == 0xFF;
   }
@@ -91,6 +97,7 @@ class FakeBox {
       pending_.pop_front();
       Handler handler = handler_;
       const bool echoBarrier = echoBarriers_;
+      const bool asWire = answersAsWire_;
       lock.unlock();
       if (echoBarrier && IsBarrierPing(request)) {
         Bytes echo = request;
@@ -98,7 +105,11 @@ class FakeBox {
         zolt::ZOLTDevice::DispatchFrame(echo.data(), static_cast<uint8_t>(echo.size()));
       } else if (handler) {
         if (auto answer = handler(request)) {
-          zolt::ZOLTDevice::DispatchFrame(answer->data(), static_cast<uint8_t>(answer->size()));
+          if (asWire) {
+            for (uint8_t b : *answer) hdlc_rx_byte(b);
+          } else {
+            zolt::ZOLTDevice::DispatchFrame(answer->data(), static_cast<uint8_t>(answer->size()));
+          }
         }
       }
       lock.lock();
@@ -114,6 +125,7 @@ class FakeBox {
   std::deque<Bytes> pending_;
   Handler handler_;
   bool echoBarriers_ = true;
+  bool answersAsWire_ = false;
   bool stop_ = false;
   std::thread responder_;
 };

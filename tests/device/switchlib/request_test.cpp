@@ -28,6 +28,32 @@ std::optional<Bytes> EchoBox(const Bytes& r) {
   return std::nullopt;
 }
 
+// A frame as a box puts it on the wire, built here apart from the link's
+// frame code: flag, the message and its FCS (CRC-16/X-25, low byte first)
+// with 7E and 7D escaped, flag.
+Bytes WireFrame(const Bytes& message) {
+  uint16_t crc = 0xFFFF;
+  for (uint8_t b : message) {
+    crc ^= b;
+    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
+  }
+  crc = static_cast<uint16_t>(~crc);
+  Bytes body = message;
+  body.push_back(static_cast<uint8_t>(crc));
+  body.push_back(static_cast<uint8_t>(crc >> 8));
+  Bytes wire{0x7E};
+  for (uint8_t b : body) {
+    if (b == 0x7E || b == 0x7D) {
+      wire.push_back(0x7D);
+      wire.push_back(static_cast<uint8_t>(b ^ 0x20));
+    } else {
+      wire.push_back(b);
+    }
+  }
+  wire.push_back(0x7E);
+  return wire;
+}
+
 class RequestTest : public ::testing::Test {
  protected:
   void SetUp() override { req_set_second_for_testing(kLongSecond); }
@@ -236,6 +262,43 @@ TEST_F(RequestTest, ARequestSentAfterALinkResetInItsBarrierIsFencedOnTheNewLink)
   ASSERT_EQ(requests.size(), 5u);
   EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
   EXPECT_TRUE(FakeBox::IsBarrierPing(requests[3])) << "no barrier after a request that timed out on this link";
+}
+
+TEST_F(RequestTest, ABarrierEchoWithTrailingBytesPassesTheBarrier) {
+  ASSERT_EQ(WireFrame({0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0, 0, 0, 8}),
+            (Bytes{0x7E, 0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x08, 0x5C, 0x36, 0x7E}))
+      << "the frame helper, against a literal frame";
+  // The box drops the first SMI read and puts two bytes of its own after
+  // every ping's eight in the echo.
+  box_.SetEchoBarriers(false);
+  box_.SetAnswersAsWire(true);
+  std::atomic<int> smiReads{0};
+  box_.SetHandler([&](const Bytes& r) -> std::optional<Bytes> {
+    if (r[1] == 0x04) {
+      Bytes echo{0xF1, 0x04};
+      echo.insert(echo.end(), r.begin() + 2, r.end());
+      echo.insert(echo.end(), {0x00, 0xA5});
+      return WireFrame(echo);
+    }
+    if (r[1] == 0x06 && smiReads++ > 0) return WireFrame({0xF1, 0x06, r[2], 0x5A});
+    return std::nullopt;
+  });
+  uint8_t v = 0;
+  {
+    ShortSecond second;
+    EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+  }
+  for (int i = 0; i < 3; ++i) {
+    v = 0;
+    EXPECT_EQ(smi_read(0x13, &v), kReqOk) << "call " << i << " after the time-out";
+    EXPECT_EQ(v, 0x5A);
+  }
+  uint32_t us = 0;
+  EXPECT_EQ(ping_turnaround(&us), kReqOk) << "a ping's own echo with trailing bytes";
+  const auto requests = box_.Requests();
+  ASSERT_EQ(requests.size(), 6u);
+  EXPECT_TRUE(FakeBox::IsBarrierPing(requests[1]));
+  EXPECT_EQ(requests[2], (Bytes{0xF0, 0x06, 0x13, 0x00})) << "one barrier, then the requests";
 }
 
 class E2pTest : public RequestTest {};
