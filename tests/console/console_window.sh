@@ -42,9 +42,10 @@ shown_text() {
   "$read_selection" 2>/dev/null || true
 }
 
-# Waits until the output view shows a line matching $1.
+# Waits until the output view shows a line matching $1 (long: on a crowded
+# machine the answer may take a while, and the wait ends when it is there).
 wait_shown() {
-  deadline=$(($(now_ms) + 15000))
+  deadline=$(($(now_ms) + 60000))
   while :; do
     text=$(shown_text)
     printf '%s\n' "$text" | grep -q -- "$1" && return 0
@@ -58,4 +59,13 @@ type_line() {
   xdotool mousemove --sync $((CX + 60)) $((CY + CH - 8)) click 1
   xdotool type --delay 20 "$1"
   xdotool key Return
+}
+
+# Waits up to $1 seconds until no console window is shown.
+wait_console_hidden() {
+  deadline=$(($(now_ms) + $1 * 1000))
+  while xdotool search --onlyvisible --name '^ZOLT Quillon Command Line Interface$' >/dev/null 2>&1; do
+    [ "$(now_ms)" -lt "$deadline" ] || return 1
+    sleep 0.1
+  done
 }

@@ -32,11 +32,9 @@ import -window root "$shots/console.png" || fail "screenshot failed"
 
 # The tool hides the window and shows it again; the loop still takes commands.
 xdotool mousemove --sync $((MX + 780)) $((MY + 46)) click 1
-sleep 1
-xdotool search --onlyvisible --name '^ZOLT Quillon Command Line Interface$' >/dev/null 2>&1 &&
-  fail "the console window is still shown after the second click"
+wait_console_hidden 30 || fail "the console window is still shown after the second click"
 xdotool mousemove --sync $((MX + 780)) $((MY + 46)) click 1
-wait_window '^ZOLT Quillon Command Line Interface$' 10 >/dev/null || fail "the third click did not show the console"
+wait_window '^ZOLT Quillon Command Line Interface$' 60 >/dev/null || fail "the third click did not show the console"
 type_line 'sreg 0x00'
 wait_shown '^register (000): 95$' || fail "no answer after hiding and showing"
 

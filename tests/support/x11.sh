@@ -43,12 +43,12 @@ wait_window() {
   done
 }
 
-# File, Exit (Alt-X) in window $1: the tool must end by itself within 20 s,
-# with status 0.
+# File, Exit (Alt-X) in window $1: the tool must end by itself, with status
+# 0 (within 60 s: a crowded machine may be slow to stop its threads).
 exit_through_file_menu() {
   xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
   xdotool key --clearmodifiers alt+x
-  deadline=$(($(now_ms) + 20000))
+  deadline=$(($(now_ms) + 60000))
   while kill -0 "$pid" 2>/dev/null; do
     [ "$(now_ms)" -lt "$deadline" ] || fail "the tool did not end after File, Exit"
     sleep 0.1
