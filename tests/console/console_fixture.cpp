@@ -127,33 +127,6 @@ std::string ReadTestFile(const std::string& name) {
   return text.str();
 }
 
-uint16_t Crc16X25(const std::vector<uint8_t>& bytes) {
-  uint16_t crc = 0xFFFF;
-  for (uint8_t b : bytes) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
-  }
-  return static_cast<uint16_t>(~crc);
-}
-
-std::vector<uint8_t> WireFrame(const std::vector<uint8_t>& message) {
-  std::vector<uint8_t> body = message;
-  const uint16_t fcs = Crc16X25(message);
-  body.push_back(static_cast<uint8_t>(fcs & 0xFF));
-  body.push_back(static_cast<uint8_t>(fcs >> 8));
-  std::vector<uint8_t> wire = {0x7E};
-  for (uint8_t b : body) {
-    if (b == 0x7E || b == 0x7D) {
-      wire.push_back(0x7D);
-      wire.push_back(static_cast<uint8_t>(b ^ 0x20));
-    } else {
-      wire.push_back(b);
-    }
-  }
-  wire.push_back(0x7E);
-  return wire;
-}
-
 bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle) {
   return std::search(haystack.begin(), haystack.end(), needle.begin(), needle.end()) != haystack.end();
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/device/switchlib/switch_fixture.h"
+#include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
 
@@ -49,10 +50,6 @@ class ConsoleFixture : public SwitchFixture {
 
 // Reads a file of the test folder.
 std::string ReadTestFile(const std::string& name);
-// The CRC-16/X-25 of PPP framing, computed bit by bit (independent of the link code).
-uint16_t Crc16X25(const std::vector<uint8_t>& bytes);
-// The wire bytes of one frame carrying message: flag, escaped message and FCS, flag.
-std::vector<uint8_t> WireFrame(const std::vector<uint8_t>& message);
 // Whether needle occurs in haystack.
 bool Contains(const std::vector<uint8_t>& haystack, const std::vector<uint8_t>& needle);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "tests/platform/libftdi_read_fixture.h"
+#include "tests/support/eventually.h"
 
 namespace qelgui::platform::testing {
 namespace {
@@ -33,15 +34,7 @@ const FaultCase kFaults[] = {
     {"a stall", Fault::Stall},
 };
 
-// Waits (bounded) until cond holds.
-template <typename Cond>
-bool Eventually(Cond cond) {
-  for (int i = 0; i < 2000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return cond();
-}
+using qelgui::testing::Eventually;
 
 class LibftdiFailureTest : public LibftdiReadTest {
  protected:

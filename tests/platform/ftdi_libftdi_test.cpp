@@ -16,6 +16,7 @@
 #include "platform/event.h"
 #include "platform/usb_hotplug.h"
 #include "tests/platform/scripted_usb.h"
+#include "tests/support/eventually.h"
 
 namespace qelgui::platform::testing {
 namespace {
@@ -31,15 +32,7 @@ ScriptedDevice Box(const std::string& serial, uint8_t address) {
   return d;
 }
 
-// Waits (bounded) until cond holds.
-template <typename Cond>
-bool Eventually(Cond cond) {
-  for (int i = 0; i < 2000; ++i) {
-    if (cond()) return true;
-    std::this_thread::sleep_for(5ms);
-  }
-  return cond();
-}
+using qelgui::testing::Eventually;
 
 class LibftdiTest : public ::testing::Test {
  protected:

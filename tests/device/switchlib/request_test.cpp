@@ -9,6 +9,7 @@
 #include "device/switchlib/commands.h"
 #include "tests/device/switchlib/fake_box.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
 namespace {
@@ -26,32 +27,6 @@ std::optional<Bytes> EchoBox(const Bytes& r) {
   if (r[0] == 0xF0 && r[1] == 0x08) return Bytes{0xF1, 0x08, r[2], r[3], r[4]};
   if (r[0] == 0xF0 && r[1] == 0x02) return Bytes{0xF1, 0x02, r[2], r[3], 0x34, 0x12};
   return std::nullopt;
-}
-
-// A frame as a box puts it on the wire, built here apart from the link's
-// frame code: flag, the message and its FCS (CRC-16/X-25, low byte first)
-// with 7E and 7D escaped, flag.
-Bytes WireFrame(const Bytes& message) {
-  uint16_t crc = 0xFFFF;
-  for (uint8_t b : message) {
-    crc ^= b;
-    for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : crc >> 1;
-  }
-  crc = static_cast<uint16_t>(~crc);
-  Bytes body = message;
-  body.push_back(static_cast<uint8_t>(crc));
-  body.push_back(static_cast<uint8_t>(crc >> 8));
-  Bytes wire{0x7E};
-  for (uint8_t b : body) {
-    if (b == 0x7E || b == 0x7D) {
-      wire.push_back(0x7D);
-      wire.push_back(static_cast<uint8_t>(b ^ 0x20));
-    } else {
-      wire.push_back(b);
-    }
-  }
-  wire.push_back(0x7E);
-  return wire;
 }
 
 class RequestTest : public ::testing::Test {
