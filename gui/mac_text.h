@@ -13,8 +13,9 @@ namespace qelgui {
 // pieces, each a hexadecimal number (an optional "0x", any number of digits)
 // of at most FF. The text becomes "%02X:%02X:%02X:%02X:%02X:%02X" of them,
 // the first piece first, with 00 for the octets that had no piece. When a
-// piece is not such a number, or there is a seventh, the text becomes empty:
-// an address cut to fit would be another address.
+// piece is not such a number, there is a seventh, or fewer than six pieces
+// hold one of more than two digits, the text becomes empty: an address cut
+// or shifted to fit would be another address.
 void normalizeMacText(std::string& text);
 void normalizeMacText(wxString& text);
 

@@ -238,11 +238,13 @@ bool IsMacSeparator(char c, const MacTextForm& form) {
 }
 
 // One piece of MAC text as an octet; false when it is not a hexadecimal
-// number or its value is above FF.
-bool ReadMacOctet(const char* piece, size_t length, uint8_t* octet) {
+// number or its value is above FF. wide tells whether it has more than two
+// digits after its "0x".
+bool ReadMacOctet(const char* piece, size_t length, uint8_t* octet, bool* wide) {
   size_t pos = 0;
   if (length > 2 && piece[0] == '0' && (piece[1] == 'x' || piece[1] == 'X')) pos = 2;
   if (pos == length) return false;
+  *wide = length - pos > 2;
   unsigned value = 0;
   for (; pos < length; ++pos) {
     if (!IsHex(piece[pos])) return false;
@@ -259,11 +261,14 @@ bool mac_text_read(const char* text, size_t length, const MacTextForm& form, uin
   if (text == nullptr) length = 0;
   uint8_t octets[6] = {};
   size_t count = 0;
+  bool anyWide = false;  // a piece with more than two digits
   for (size_t pos = 0;; ++pos) {
     size_t stop = pos;
     while (stop < length && !IsMacSeparator(text[stop], form)) ++stop;
     if (stop > pos) {
-      if (count == 6 || !ReadMacOctet(text + pos, stop - pos, &octets[count])) return false;
+      bool wide = false;
+      if (count == 6 || !ReadMacOctet(text + pos, stop - pos, &octets[count], &wide)) return false;
+      anyWide = anyWide || wide;
       ++count;
     } else if (!form.emptyPiecesSkipped) {
       return false;
@@ -271,6 +276,10 @@ bool mac_text_read(const char* text, size_t length, const MacTextForm& form, uin
     if (stop == length) break;
     pos = stop;
   }
+  // With fewer than six pieces, a wide one is likely a group of octets
+  // ("0000.0000.00ff"): its zeros would push the octets after it to the
+  // wrong places. Six pieces leave no doubt where each octet stands.
+  if (anyWide && count < 6) return false;
   for (int i = 0; i < 6; ++i) bytes[i] = octets[5 - i];
   return true;
 }

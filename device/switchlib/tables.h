@@ -123,9 +123,10 @@ extern const MacTextForm kMacTextColons;
 // octet, at most six; octets without a piece are 00 (text of separators only
 // reads as 00:00:00:00:00:00 where empty pieces are passed over). Each piece
 // is a hexadecimal number, an optional "0x" and any number of digits, whose
-// value is at most FF ("000A" is 0A). A piece that is no such number, or a
-// seventh piece, makes the text unreadable: the result is false and bytes
-// are left as they were. On success bytes hold the address in wire order, as
+// value is at most FF ("000A" is 0A). A piece that is no such number, a
+// seventh piece, or a piece of more than two digits (after "0x") in a text of
+// fewer than six pieces ("0000.0000.00ff": groups of octets) makes the text
+// unreadable: the result is false and bytes are left as they were. On success bytes hold the address in wire order, as
 // mac_str_to_bytes gives it. Exactly length characters are read; a NUL among
 // them is neither a digit nor a separator.
 bool mac_text_read(const char* text, size_t length, const MacTextForm& form, uint8_t bytes[6]);

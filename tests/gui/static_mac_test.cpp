@@ -420,11 +420,20 @@ TEST_F(StaticMacTabTest, TypedMacTextIsWrittenWholeOrRefused) {
     EXPECT_TRUE(StoreControlsEnabled());
     EXPECT_EQ(box->Switch().StaticMacEntry(9), std::vector<uint8_t>(written.begin(), written.end()));
   }
-  // No text at all is the address 00:00:00:00:00:00.
+  // No text at all is the address 00:00:00:00:00:00: the cell shows what
+  // went to the box, and a store keeps that same entry instead of refusing
+  // a valid row that looks empty.
   box->ClearReceived();
   Type(9, Tab::kMacColumn, "");
+  const Wire zero = Entry({}, false, false, true, 0x05, 0);
   EXPECT_EQ(grid->GetCellValue(9, Tab::kMacColumn), "00:00:00:00:00:00");
-  EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, Entry({}, false, false, true, 0x05, 0))}));
+  EXPECT_EQ(Received(*box), (std::vector<Message>{SmacWrite(9, zero)}));
+  EXPECT_EQ(grid->GetCellBackgroundColour(9, Tab::kMacColumn), wxColour(255, 255, 255));
+  std::vector<RegisterRecord> sw, phy1, phy2;
+  ASSERT_TRUE(tab->StoreAllRegisters(sw, phy1, phy2));
+  ASSERT_EQ(sw.size(), 1u);
+  EXPECT_EQ(sw[0].bytes[2], 9);
+  EXPECT_TRUE(std::equal(zero.begin(), zero.end(), sw[0].bytes + 4));
 }
 
 TEST_F(StaticMacTabTest, AnAddressWithATypoIsRefusedAndTheEntryKeptAsItWas) {

@@ -31,6 +31,11 @@ inline constexpr MacTextCase kMacTextCases[] = {
     {"0x100", nullptr, false},
     {"123:4567", nullptr, false},
     {"ffffffffffffffffffff01", nullptr, false},
+    // Fewer than six pieces, one of them wider than two digits: groups of
+    // octets, whose zeros would shift the octets after them. (The
+    // configuration-file test loads every case into one 32-row table.)
+    {"0000.0000.00ff", nullptr, false},
+    {"0000:0000:00ff", nullptr, false},
     // A piece that is not hexadecimal.
     {"00:zz", nullptr, false},
     {"zz", nullptr, false},
@@ -38,13 +43,14 @@ inline constexpr MacTextCase kMacTextCases[] = {
     {"0x", nullptr, false},
     {"+1", nullptr, false},
     {"1 +2", nullptr, false},
-    // Taken by both: fewer than six pieces, "0x", leading zeros.
+    // Taken by both: fewer than six pieces of two digits at most, "0x",
+    // leading zeros in six pieces.
     {"80:01:02:03:04:05", "80:01:02:03:04:05", true},
     {"0:1:2:3:4:5", "00:01:02:03:04:05", true},
     {"80:01:02:03:04", "80:01:02:03:04:00", true},
     {"ab", "AB:00:00:00:00:00", true},
     {"0x1A:0XfF", "1A:FF:00:00:00:00", true},
-    {"000A:0x00ff:0000000000000000000001", "0A:FF:01:00:00:00", true},
+    {"000A:0x00ff:0000000000000000000001:3:4:5", "0A:FF:01:03:04:05", true},
     {"ff:FF:0xff:0XFF:00ff:0x0ff", "FF:FF:FF:FF:FF:FF", true},
     // The tab's other separators and empty pieces; on the console's line a
     // blank, "," or "." ends the address and "-", "_" or "#" are no separators.
