@@ -408,6 +408,20 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
     // A row the file lacks stays.
     EXPECT_EQ(staticMac->grid->GetCellValue(3, StaticMacAdressTab::kMacColumn), "11:22:33:44:55:66");
   }
+
+  // A loaded FID is taken as a typed one: shown as the box gives it back,
+  // emptied by an empty text, and text that is no FID from 0 to 127 leaves
+  // the cell as it was.
+  const std::pair<const char*, const char*> fids[] = {
+      {"0x0A", "10"}, {" 017 ", "15"}, {"127", "127"}, {"", ""}, {"128", "9"}, {"abc", "9"}, {"-1", "9"}};
+  for (const auto& [text, shown] : fids) {
+    SCOPED_TRACE(text);
+    staticMac->grid->SetCellValue(0, StaticMacAdressTab::kFidColumn, "9");
+    WriteVlan("fid.xml", std::string("<Static_Mac><T1><FID>") + text + "</FID><Use_FID>true</Use_FID></T1></Static_Mac>");
+    Load("fid.xml", kVlanOnly);
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kFidColumn), shown);
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kUseFidColumn), "1");
+  }
 }
 
 // Rows a store cannot write, as files bring them: each is marked when loaded,
