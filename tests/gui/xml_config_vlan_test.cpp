@@ -596,6 +596,7 @@ TEST_F(XmlConfigVlanTest, ALoadedVlanTableLeavesNoRowsOfAnEarlierFileBehind) {
   ASSERT_EQ(Vids(grid), forty);
   Load("box32.xml", kVlanOnly);
   EXPECT_TRUE(messages.empty());
+  SaveScreenshot(frame, "vlan_table_loaded_after_forty");
   std::vector<std::string> want(32);
   want[0] = "4", want[1] = "5", want[2] = "6";
   EXPECT_EQ(Vids(grid), want);
@@ -684,6 +685,7 @@ TEST_F(XmlConfigVlanTest, AStaticMacTableSavedClearedAndLoadedStoresTheEntriesIt
 
   Load("macs.xml", kVlanOnly);
   EXPECT_TRUE(messages.empty());
+  SaveScreenshot(frame, "static_mac_loaded");
   EXPECT_EQ(Cells(grid), shown);
   using Row = std::vector<wxString>;
   EXPECT_EQ(Cells(grid)[5], (Row{"1", "10", "1", "", "1", "", "", "1", "80:01:02:03:04:05"}));
