@@ -171,8 +171,8 @@ void VlanTab::EntryToRow(wxGrid* grid, int row, const VlanEntry& entry) {
   for (int col = 0; col < kVlanCols; ++col) grid->SetCellValue(row, col, cells[static_cast<size_t>(col)]);
 }
 
-void VlanTab::FitVlanGridToFile(int fileRows) {
-  const int wanted = std::min(std::max(fileRows, vlanRows), kMaxVlanGridRows);
+void VlanTab::FitVlanGridToFile(size_t fileRows) {
+  const int wanted = std::max(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)), vlanRows);
   const int rows = vlanGrid->GetNumberRows();
   wxGridUpdateLocker noRepaint(vlanGrid);
   if (rows > wanted) vlanGrid->DeleteRows(wanted, rows - wanted);

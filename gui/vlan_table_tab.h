@@ -10,6 +10,7 @@
 #include <wx/colour.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -104,7 +105,7 @@ class VlanTab : public controls::ZOLTControlFrame {
   // nothing of an earlier file or read stays behind the file's rows; the
   // first vlanRows rows keep what they show until the file's rows replace
   // them.
-  void FitVlanGridToFile(int fileRows);
+  void FitVlanGridToFile(size_t fileRows);
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;

@@ -203,8 +203,7 @@ void ConfigManager::LoadXml(const wxString& path) {
     // and keeps none of an earlier file's behind them.
     const size_t fileRows = document.VlanRows();
     if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
-    if (document.HasSection(xmlconfig::kVlanSection))
-      vlanTab->FitVlanGridToFile(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)));
+    if (document.HasSection(xmlconfig::kVlanSection)) vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     const bool loaded = document.ReadSection(section);
     chosen(dialog->vlanCheck, loaded);
