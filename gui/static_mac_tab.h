@@ -89,6 +89,9 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   void MarkUnwritableRows();
   // Whether the row's MAC text reads as an address (an empty one does).
   bool MacCellReads(int row) const;
+  // A loaded file has replaced every cell of every row: a store stores them
+  // and no longer reads the box over them for an entry whose read failed.
+  void TakeLoadedRows() { readFailed_ = false; }
 
   wxGrid* grid = nullptr;
   wxHtmlWindow* helpWindow = nullptr;

@@ -171,9 +171,13 @@ void VlanTab::EntryToRow(wxGrid* grid, int row, const VlanEntry& entry) {
   for (int col = 0; col < kVlanCols; ++col) grid->SetCellValue(row, col, cells[static_cast<size_t>(col)]);
 }
 
-void VlanTab::GrowVlanGrid(int rows) {
-  const int wanted = std::min(rows, kMaxVlanGridRows);
-  if (wanted > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(wanted - vlanGrid->GetNumberRows());
+void VlanTab::FitVlanGridToFile(size_t fileRows) {
+  const int wanted = std::max(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)), vlanRows);
+  const int rows = vlanGrid->GetNumberRows();
+  wxGridUpdateLocker noRepaint(vlanGrid);
+  if (rows > wanted) vlanGrid->DeleteRows(wanted, rows - wanted);
+  for (int row = vlanRows; row < std::min(rows, wanted); ++row) ClearRow(vlanGrid, row);
+  if (rows < wanted) vlanGrid->AppendRows(wanted - rows);
 }
 
 void VlanTab::ClearRow(wxGrid* grid, int row) {

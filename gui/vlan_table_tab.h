@@ -10,6 +10,7 @@
 #include <wx/colour.h>
 #include <wx/string.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <vector>
@@ -97,10 +98,14 @@ class VlanTab : public controls::ZOLTControlFrame {
   // The file's rows have replaced the port grid, the VLAN grid and the 802.1Q
   // switch: a store stores them and no longer reads the box over them.
   void TakeLoadedRows();
-  // Grows the VLAN grid to at least this many rows, up to kMaxVlanGridRows
-  // (as a read of a box that holds more VLANs grows it), so that a loaded
-  // file's rows all find a row; no row is removed.
-  void GrowVlanGrid(int rows);
+  // Makes the VLAN grid ready for a loaded file's VLAN table of fileRows rows:
+  // it gets as many rows as the file has, at least vlanRows and at most
+  // kMaxVlanGridRows (as a read of a box that holds more VLANs grows it).
+  // Rows beyond that go, and the rows from vlanRows on are emptied, so that
+  // nothing of an earlier file or read stays behind the file's rows; the
+  // first vlanRows rows keep what they show until the file's rows replace
+  // them.
+  void FitVlanGridToFile(size_t fileRows);
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;

@@ -199,10 +199,11 @@ void ConfigManager::LoadXml(const wxString& path) {
   }
   if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
     RefreshVlanTabs();
-    // The VLAN grid takes every row the file has, as far as it holds rows.
+    // The VLAN grid takes every row the file has, as far as it holds rows,
+    // and keeps none of an earlier file's behind them.
     const size_t fileRows = document.VlanRows();
     if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
-    vlanTab->GrowVlanGrid(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)));
+    if (document.HasSection(xmlconfig::kVlanSection)) vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     const bool loaded = document.ReadSection(section);
     chosen(dialog->vlanCheck, loaded);

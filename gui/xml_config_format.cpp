@@ -28,8 +28,9 @@ Value At(Names path) {
 // Ports in the order of the matrix rows and columns.
 const char* const kMatrixInputs[kMatrixPorts] = {"USB_Input", "BaseTx_Input", "ZOLT2_Input", "ZOLT1_Input"};
 const char* const kMatrixOutputs[kMatrixPorts] = {"USB_Output", "BaseTx_Output", "ZOLT2_Output", "ZOLT1_Output"};
-const char* const kStaticMacNames[kStaticMacFields] = {"Valid",      "Fwd_ZOLT1", "Fwd_ZOLT2",
-                                                       "Fwd_100BTX", "Fwd_USB",   "MAC_Address"};
+const char* const kStaticMacNames[kStaticMacFields] = {"Valid",       "Fwd_ZOLT1", "Fwd_ZOLT2",
+                                                       "Fwd_100BTX",  "Fwd_USB",   "MAC_Address",
+                                                       "Entry_Valid", "FID",       "Use_FID"};
 const char* const kTablePortNames[kTablePorts] = {"ZOLT1", "ZOLT2", "Ethernet_100BTX", "USB"};
 const char* const kPortNames[kPortFields] = {"PVID", "Insert_Tag", "Remove_Tag", "PVID_Filter", "VTable_Filter"};
 const char* const kVlanRowNames[kVlanRowFields] = {"Valid", "VID", "FID", "ZOLT1", "ZOLT2", "ET_100BTX", "USB"};
@@ -191,6 +192,8 @@ ConfigDocument::ConfigDocument(const std::string& bytes)
 }
 
 ConfigDocument::~ConfigDocument() = default;
+
+bool ConfigDocument::HasSection(const std::string& name) const { return Child(doc_.get(), name) != nullptr; }
 
 bool ConfigDocument::ReadSection(Section& section) const {
   const tinyxml2::XMLElement* sectionElement = Child(doc_.get(), section.name);

@@ -95,8 +95,23 @@ enum LifeCycleValue : size_t {
   kLifeCycleValues
 };
 
-// Columns of one "Static_Mac" row element, in file order.
-enum StaticMacField : size_t { kMacValid, kFwdZolt1, kFwdZolt2, kFwd100Btx, kFwdUsb, kMacAddress, kStaticMacFields };
+// Columns of one "Static_Mac" row element, in file order. The first six are
+// those of the files' first writer ("Valid" carries the static-override tick);
+// the entry's own "Valid" tick, its FID and its "Use FID" tick follow them,
+// so that a file restores each row whole. A file without the last three
+// leaves those cells as they are.
+enum StaticMacField : size_t {
+  kMacValid,
+  kFwdZolt1,
+  kFwdZolt2,
+  kFwd100Btx,
+  kFwdUsb,
+  kMacAddress,
+  kEntryValid,
+  kEntryFid,
+  kEntryUseFid,
+  kStaticMacFields
+};
 // Columns of one "Vlan_Tabelle1" port element.
 enum PortField : size_t { kPvid, kInsertTag, kRemoveTag, kPvidFilter, kVTableFilter, kPortFields };
 // Columns of one "Vlan_Tabelle2" row element.
@@ -156,6 +171,9 @@ class ConfigDocument {
   // The line on which the XML reader found the fault; 0 when it found none
   // (or the bytes were empty).
   int FaultLine() const { return faultLine_; }
+
+  // Whether the file has the section among its top-level elements.
+  bool HasSection(const std::string& name) const;
 
   // Looks the section up among the top-level elements (the first of its name
   // counts) and sets every value's text from the element at its path: none

@@ -3,6 +3,9 @@
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 
+#include <cstdint>
+#include <string>
+
 #include "gui/mac_text.h"
 #include "gui/port_based_vlan_tab.h"
 #include "gui/static_mac_tab.h"
@@ -20,10 +23,11 @@ using xmlconfig::VlanIndex;
 
 // The static MAC grid column of each value of a Static_Mac row: the element
 // named "Valid" carries the static-override column, as the files always had
-// it; the valid, FID and use-FID columns are not in the file.
+// it; the entry's valid, FID and use-FID columns follow the address.
 constexpr int kStaticMacColumns[xmlconfig::kStaticMacFields] = {
     StaticMacAdressTab::kStOverrideColumn, StaticMacAdressTab::kFwdP4Column, StaticMacAdressTab::kFwdP3Column,
-    StaticMacAdressTab::kFwdP2Column,      StaticMacAdressTab::kFwdP1Column, StaticMacAdressTab::kMacColumn};
+    StaticMacAdressTab::kFwdP2Column,      StaticMacAdressTab::kFwdP1Column, StaticMacAdressTab::kMacColumn,
+    StaticMacAdressTab::kValidColumn,      StaticMacAdressTab::kFidColumn,   StaticMacAdressTab::kUseFidColumn};
 
 constexpr int kPortColumns[xmlconfig::kPortFields] = {kPortColPvid, kPortColInsertTag, kPortColRemoveTag,
                                                       kPortColPvidFilter, kPortColVtableFilter};
@@ -32,6 +36,30 @@ constexpr int kVlanColumns[xmlconfig::kVlanRowFields] = {kVlanColValid, kVlanCol
                                                          kVlanColZolt2, kVlanCol100Btx, kVlanColUsb};
 
 bool IsTextField(size_t field, size_t textField) { return field == textField; }
+
+bool IsStaticMacText(size_t field) { return field == xmlconfig::kMacAddress || field == xmlconfig::kEntryFid; }
+
+// A static MAC row's MAC text, as the tab shows a typed address: an empty
+// cell stays empty (its row marked when valid), and text that is no address
+// stays as the file has it, its row marked.
+void SetMacCell(wxGrid* grid, int row, const std::string& text) {
+  const wxString mac = FromFileText(text);
+  wxString shown;
+  grid->SetCellValue(row, StaticMacAdressTab::kMacColumn, !mac.empty() && ReadMacText(mac, &shown) ? shown : mac);
+}
+
+// A static MAC row's FID text, as the tab takes a typed FID: a FID shows as
+// the box gives it back, an empty text empties the cell, and text that is no
+// FID leaves the cell as it was.
+void SetFidCell(wxGrid* grid, int row, const std::string& text) {
+  uint32_t fid = 0;
+  const wxString typed = FromFileText(text);
+  if (typed.empty()) {
+    grid->SetCellValue(row, StaticMacAdressTab::kFidColumn, wxEmptyString);
+  } else if (ParseStaticMacFid(typed, &fid)) {
+    grid->SetCellValue(row, StaticMacAdressTab::kFidColumn, wxString::Format("%u", static_cast<unsigned>(fid)));
+  }
+}
 
 VlanIndex IndexOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
   return {static_cast<size_t>(staticMac.grid->GetNumberRows()), static_cast<size_t>(vlan.vlanGrid->GetNumberRows())};
@@ -60,8 +88,8 @@ void writeVlan(Section& section, const PortBasedVlanTab& portBased, const Static
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const int col = kStaticMacColumns[f];
       v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text =
-          IsTextField(f, xmlconfig::kMacAddress) ? xmlform::CellText(staticMac.grid, int(row), col)
-                                                 : xmlform::CellFlag(staticMac.grid, int(row), col);
+          IsStaticMacText(f) ? xmlform::CellText(staticMac.grid, int(row), col)
+                             : xmlform::CellFlag(staticMac.grid, int(row), col);
     }
   }
   v[at.Vlan8021Q()].text = xmlform::Flag(vlan.vlanEnableCheckBox);
@@ -92,19 +120,17 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
     }
   }
+  // Whether the file sets every cell of the static MAC table.
+  bool wholeStaticMac = at.staticMacRows > 0;
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const int col = kStaticMacColumns[f];
       const xmlconfig::Text& text = v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text;
-      if (!IsTextField(f, xmlconfig::kMacAddress)) {
+      wholeStaticMac = wholeStaticMac && text;
+      if (!IsStaticMacText(f)) {
         xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
       } else if (text) {
-        // As the tab shows a typed address; an empty cell stays empty (its
-        // row marked when valid), and text that is no address stays as the
-        // file has it, its row marked.
-        const wxString mac = FromFileText(*text);
-        wxString shown;
-        staticMac.grid->SetCellValue(int(row), col, !mac.empty() && ReadMacText(mac, &shown) ? shown : mac);
+        (f == xmlconfig::kMacAddress ? SetMacCell : SetFidCell)(staticMac.grid, int(row), *text);
       }
     }
   }
@@ -137,8 +163,9 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
   }
   // The file's rows are what a store stores: a read of the box that failed
   // before no longer makes the store read the box over them. Only when they
-  // replace the whole tab; the static MAC rows never do (the file holds no
-  // Valid or FID column).
+  // replace the whole tab; a file of the first writer's form has no Valid,
+  // FID or Use FID column and so never replaces the static MAC rows.
+  if (wholeStaticMac) staticMac.TakeLoadedRows();
   if (wholeVlanTab) vlan.TakeLoadedRows();
   // Rows the tabs cannot write show red until they are put right.
   staticMac.MarkUnwritableRows();

@@ -56,6 +56,9 @@ std::vector<Section> GoldenSections() {
     char mac[18];
     std::snprintf(mac, sizeof mac, "02:00:00:00:00:%02zX", r);
     v[at.StaticMac(r, kMacAddress)].text = r % 4 == 0 ? mac : "";
+    v[at.StaticMac(r, kEntryValid)].text = Flag(r % 4 == 0);
+    v[at.StaticMac(r, kEntryFid)].text = r % 8 == 0 ? std::to_string(r + 3) : "";
+    v[at.StaticMac(r, kEntryUseFid)].text = Flag(r % 8 == 0);
   }
   v[at.Vlan8021Q()].text = "true";
   for (size_t r = 0; r < 4; ++r) {
@@ -98,6 +101,32 @@ TEST(XmlConfigFormat, ReadsBackWhatItPrints) {
       EXPECT_EQ(read.values[i].text, written.values[i].text) << written.name << " value " << i;
     }
   }
+}
+
+// A file written before the static MAC rows had their entry fields: the six
+// elements of each row read as before, the three later ones are missing.
+TEST(XmlConfigFormat, AFileWithSixStaticMacFieldsReadsAsBefore) {
+  const std::vector<Section> all = GoldenSections();
+  const Section& written = all[2];
+  const VlanIndex at{32, 32};
+  Section read = VlanLayout(Labels(32), 32);
+  ASSERT_TRUE(ConfigDocument(Golden("vlan_six_mac_fields.xml")).ReadSection(read));
+  for (size_t r = 0; r < 32; ++r) {
+    for (size_t f = 0; f < kStaticMacFields; ++f) {
+      const size_t i = at.StaticMac(r, StaticMacField(f));
+      EXPECT_EQ(read.values[i].text, f <= kMacAddress ? written.values[i].text : Text()) << "T" << r + 1 << " " << f;
+    }
+  }
+  for (size_t i = at.Vlan8021Q(); i < at.Count(); ++i) EXPECT_EQ(read.values[i].text, written.values[i].text) << i;
+  // And the golden file's rows carry them after MAC_Address, the first six
+  // unchanged.
+  EXPECT_NE(Golden("all_sections.xml")
+                .find("            <MAC_Address>02:00:00:00:00:00</MAC_Address>\n"
+                      "            <Entry_Valid>true</Entry_Valid>\n"
+                      "            <FID>3</FID>\n"
+                      "            <Use_FID>true</Use_FID>\n"
+                      "        </T1>\n"),
+            std::string::npos);
 }
 
 TEST(XmlConfigFormat, RowNames) {
@@ -205,29 +234,37 @@ TEST(XmlConfigFormat, TheDocumentSaysWhetherTheFileWasWellFormed) {
 }
 
 // The VLAN rows a file has: one more than the highest row index named as the
-// writer names rows; a file cannot make the count grow without bound.
+// writer names rows; a file cannot make the count grow without bound. And
+// whether it has a VLAN section at all (a section without rows sizes the
+// grid, a file without the section leaves it).
 TEST(XmlConfigFormat, TheFilesVlanRowsAreCountedByTheirNames) {
   auto table = [](const std::string& rows) { return "<VLAN><Vlan_Tabelle2>" + rows + "</Vlan_Tabelle2></VLAN>"; };
   struct Case {
     const char* name;
     std::string file;
     size_t rows;
+    bool vlanSection;
   };
   const Case cases[] = {
-      {"golden", Golden("all_sections.xml"), 32},
-      {"no VLAN section", Golden("sniffing_only.xml"), 0},
-      {"an empty table", table(""), 0},
-      {"V0 only", table("<V0/>"), 1},
-      {"a gap", table("<V0/><V39/><V5/>"), 40},
-      {"other names", table("<V1/><V007/><V-9/><Vx/><W50/><V/><V12a/><v60/>"), 2},
-      {"a table nested elsewhere", "<VLAN><Other><Vlan_Tabelle2><V9/></Vlan_Tabelle2></Other></VLAN>", 0},
-      {"the first VLAN section counts", "<VLAN/>" + table("<V3/>"), 0},
-      {"an index past the count's end", table("<V4100/><V99999999999999999999999/>"), kMaxCountedVlanRows},
-      {"just below it", table("<V" + std::to_string(kMaxCountedVlanRows - 2) + "/>"), kMaxCountedVlanRows - 1},
+      {"golden", Golden("all_sections.xml"), 32, true},
+      {"no VLAN section", Golden("sniffing_only.xml"), 0, false},
+      {"an empty table", table(""), 0, true},
+      {"a VLAN section without a table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", 0, true},
+      {"V0 only", table("<V0/>"), 1, true},
+      {"a gap", table("<V0/><V39/><V5/>"), 40, true},
+      {"other names", table("<V1/><V007/><V-9/><Vx/><W50/><V/><V12a/><v60/>"), 2, true},
+      {"a table nested elsewhere", "<VLAN><Other><Vlan_Tabelle2><V9/></Vlan_Tabelle2></Other></VLAN>", 0, true},
+      {"the first VLAN section counts", "<VLAN/>" + table("<V3/>"), 0, true},
+      {"a VLAN section nested elsewhere", "<Top>" + table("<V3/>") + "</Top>", 0, false},
+      {"an index past the count's end", table("<V4100/><V99999999999999999999999/>"), kMaxCountedVlanRows, true},
+      {"just below it", table("<V" + std::to_string(kMaxCountedVlanRows - 2) + "/>"), kMaxCountedVlanRows - 1,
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(ConfigDocument(c.file).VlanRows(), c.rows);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.VlanRows(), c.rows);
+    EXPECT_EQ(document.HasSection(kVlanSection), c.vlanSection);
   }
 }
 

@@ -1,9 +1,10 @@
 // The VLAN and LifeCycle sections of configuration files against the real
 // tabs and page, with the emulated box: loading the golden file, saving it
 // back byte for byte, the row rules (T labels, V indices, the VLAN grid
-// growing to the file's rows, which a store and a save then keep),
-// the matrix that goes to the box, the rows that do not, MAC addresses put in
-// form, and the life-cycle values that are only shown.
+// taking the file's rows and no earlier file's, which a store and a save then
+// keep), static MAC rows restored whole and files without their entry fields
+// loading as before, the matrix that goes to the box, the rows that do not,
+// MAC addresses put in form, and the life-cycle values that are only shown.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/checkbox.h>
@@ -43,7 +44,9 @@ std::string ReadAll(const std::string& path) {
   return bytes.str();
 }
 
-std::string Golden() { return ReadAll(std::string(ZQ_TESTS_DIR) + "/gui/xml_config_golden/all_sections.xml"); }
+std::string Golden(const char* name = "all_sections.xml") {
+  return ReadAll(std::string(ZQ_TESTS_DIR) + "/gui/xml_config_golden/" + name);
+}
 
 // The text of one top-level section of a file, start tag to end tag.
 std::string SectionOf(const std::string& file, const std::string& name) {
@@ -133,6 +136,14 @@ TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
   EXPECT_EQ(staticMac->grid->GetCellValue(4, StaticMacAdressTab::kMacColumn), "02:00:00:00:00:04");
   EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kStOverrideColumn), "1");
   EXPECT_EQ(staticMac->grid->GetCellValue(1, StaticMacAdressTab::kStOverrideColumn), "");
+  // The entry's own Valid, FID and Use FID: T1 valid with FID 3, T5 valid
+  // without a FID, T2 neither.
+  const std::pair<int, std::vector<wxString>> entryCells[] = {{0, {"1", "3", "1"}}, {4, {"1", "", ""}}, {1, {"", "", ""}}};
+  for (const auto& [row, cells] : entryCells) {
+    EXPECT_EQ(staticMac->grid->GetCellValue(row, StaticMacAdressTab::kValidColumn), cells[0]) << row;
+    EXPECT_EQ(staticMac->grid->GetCellValue(row, StaticMacAdressTab::kFidColumn), cells[1]) << row;
+    EXPECT_EQ(staticMac->grid->GetCellValue(row, StaticMacAdressTab::kUseFidColumn), cells[2]) << row;
+  }
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(3, kVlanColVid), "");
   EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(31, kVlanColVid), "131");
   EXPECT_EQ(vlanTab->portGrid->GetCellValue(2, kPortColPvid), "3");
@@ -152,33 +163,43 @@ TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
 
   // The user changes every cell and box of the three tabs (straight into
   // the grids: nothing of it goes to the box).
-  for (wxGrid* grid : {staticMac->grid, vlanTab->portGrid, vlanTab->vlanGrid}) {
-    for (int r = 0; r < grid->GetNumberRows(); ++r) {
-      for (int c = 0; c < grid->GetNumberCols(); ++c) {
-        grid->SetCellValue(r, c, grid->GetCellValue(r, c) == "1" ? "" : "7");
+  auto changeEverything = [&] {
+    for (wxGrid* grid : {staticMac->grid, vlanTab->portGrid, vlanTab->vlanGrid}) {
+      for (int r = 0; r < grid->GetNumberRows(); ++r) {
+        for (int c = 0; c < grid->GetNumberCols(); ++c) {
+          grid->SetCellValue(r, c, grid->GetCellValue(r, c) == "1" ? "" : "7");
+        }
       }
     }
-  }
-  for (wxCheckBox* check : portBased->checkBoxes) check->SetValue(!check->IsChecked());
-  vlanTab->vlanEnableCheckBox->SetValue(false);
-
+    for (wxCheckBox* check : portBased->checkBoxes) check->SetValue(!check->IsChecked());
+    vlanTab->vlanEnableCheckBox->SetValue(false);
+  };
+  changeEverything();
   Load("saved.xml", kVlanOnly);
-  // Columns 3..8 of the static MAC grid come back; "Valid", "FID" and
-  // "Use FID" keep what the tab showed.
-  const auto reloaded = Cells(staticMac->grid);
-  for (int r = 0; r < StaticMacAdressTab::kRowCount; ++r) {
-    for (int c = 0; c < StaticMacAdressTab::kColumnCount; ++c) {
-      if (c < StaticMacAdressTab::kStOverrideColumn) {
-        EXPECT_NE(reloaded[r][c], staticCells[r][c]) << r << "," << c;
-      } else {
-        EXPECT_EQ(reloaded[r][c], staticCells[r][c]) << r << "," << c;
-      }
-    }
-  }
+  // Every cell comes back, the static MAC rows whole.
+  EXPECT_EQ(Cells(staticMac->grid), staticCells);
   EXPECT_EQ(Cells(vlanTab->portGrid), portCells);
   EXPECT_EQ(Cells(vlanTab->vlanGrid), vlanCells);
   EXPECT_TRUE(vlanTab->vlanEnableCheckBox->IsChecked());
   EXPECT_EQ(portBased->ComposeMask(), 0xA5A5);
+
+  // A file written before the rows had their entry fields (six elements per
+  // static MAC row) loads as it always did: columns 3..8 come back, "Valid",
+  // "FID" and "Use FID" keep what the tab showed.
+  changeEverything();
+  const auto changed = Cells(staticMac->grid);
+  Write("six.xml", Golden("vlan_six_mac_fields.xml"));
+  Load("six.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  const auto reloaded = Cells(staticMac->grid);
+  for (int r = 0; r < StaticMacAdressTab::kRowCount; ++r) {
+    for (int c = 0; c < StaticMacAdressTab::kColumnCount; ++c) {
+      const bool entryField = c < StaticMacAdressTab::kStOverrideColumn;
+      EXPECT_EQ(reloaded[r][c], entryField ? changed[r][c] : staticCells[r][c]) << r << "," << c;
+    }
+  }
+  EXPECT_EQ(Cells(vlanTab->portGrid), portCells);
+  EXPECT_EQ(Cells(vlanTab->vlanGrid), vlanCells);
 }
 
 TEST_F(XmlConfigVlanTest, RowsAreFoundByNameAndTheVlanGridGrowsToTheFilesRows) {
@@ -190,7 +211,8 @@ TEST_F(XmlConfigVlanTest, RowsAreFoundByNameAndTheVlanGridGrowsToTheFilesRows) {
   grid->SetCellValue(4, StaticMacAdressTab::kFidColumn, "9");
   grid->SetCellValue(4, StaticMacAdressTab::kUseFidColumn, "1");
   ASSERT_TRUE(vlanTab->vlanGrid->DeleteRows(10, vlanTab->vlanGrid->GetNumberRows() - 10));
-  Write("golden.xml", Golden());
+  // A file of the first writer's form: no entry fields in the static MAC rows.
+  Write("golden.xml", Golden("vlan_six_mac_fields.xml"));
   Load("golden.xml", kVlanOnly);
   // T5 is row index 4; its "Valid" element is the static-override column.
   EXPECT_EQ(grid->GetCellValue(4, StaticMacAdressTab::kStOverrideColumn), "");  // (4 + 0) % 3 != 0: "false"
@@ -386,6 +408,20 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
     // A row the file lacks stays.
     EXPECT_EQ(staticMac->grid->GetCellValue(3, StaticMacAdressTab::kMacColumn), "11:22:33:44:55:66");
   }
+
+  // A loaded FID is taken as a typed one: shown as the box gives it back,
+  // emptied by an empty text, and text that is no FID from 0 to 127 leaves
+  // the cell as it was.
+  const std::pair<const char*, const char*> fids[] = {
+      {"0x0A", "10"}, {" 017 ", "15"}, {"127", "127"}, {"", ""}, {"128", "9"}, {"abc", "9"}, {"-1", "9"}};
+  for (const auto& [text, shown] : fids) {
+    SCOPED_TRACE(text);
+    staticMac->grid->SetCellValue(0, StaticMacAdressTab::kFidColumn, "9");
+    WriteVlan("fid.xml", std::string("<Static_Mac><T1><FID>") + text + "</FID><Use_FID>true</Use_FID></T1></Static_Mac>");
+    Load("fid.xml", kVlanOnly);
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kFidColumn), shown);
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kUseFidColumn), "1");
+  }
 }
 
 // Rows a store cannot write, as files bring them: each is marked when loaded,
@@ -516,6 +552,197 @@ TEST_F(XmlConfigVlanTest, AFileLoadedAfterAFailedReadIsWhatTheStoreStores) {
   const std::vector<uint8_t> bytes = GroupBytes({{}, {}, {}, {0x1, 1, 1, 7}});
   record.insert(record.end(), bytes.begin(), bytes.end());
   record.insert(record.end(), {0x00, 0x00});
+  EXPECT_NE(std::find(records.begin(), records.end(), record), records.end());
+}
+
+// The VID column of a VLAN grid, blanks left off.
+std::vector<std::string> Vids(const wxGrid* grid) {
+  std::vector<std::string> vids;
+  for (int r = 0; r < grid->GetNumberRows(); ++r) {
+    vids.push_back(wxString(grid->GetCellValue(r, kVlanColVid)).Trim(false).ToStdString());
+  }
+  return vids;
+}
+
+// VLAN rows V<first>..V<last> holding VID base + index, valid, FID 1, USB.
+std::string VlanRows(int first, int last, int base) {
+  std::string rows;
+  for (int i = first; i <= last; ++i) {
+    const std::string name = "V" + std::to_string(i);
+    rows += "<" + name + "><Valid>true</Valid><VID>" + std::to_string(base + i) + "</VID><FID>1</FID><USB>true</USB></" +
+            name + ">";
+  }
+  return rows;
+}
+
+// A load replaces the VLAN rows of an earlier load: the grid then holds as
+// many rows as the file has (at least 32) and nothing of the earlier file
+// behind them, so that a store and a save give exactly the file's rows.
+TEST_F(XmlConfigVlanTest, ALoadedVlanTableLeavesNoRowsOfAnEarlierFileBehind) {
+  ConnectWithVlanHandling();
+  // VIDs 4, 5 and 6 in group 1: ports 1+2, 1 and 2, FID 2, valid.
+  box->Switch().SetVlanGroup(1, GroupBytes({{0x3, 1, 2, 4}, {0x1, 1, 2, 5}, {0x2, 1, 2, 6}}));
+  ShowVlanPageWith(vlanTab);
+  wxGrid* grid = vlanTab->vlanGrid;
+  ASSERT_EQ(grid->GetNumberRows(), 32);
+  ASSERT_EQ(grid->GetCellValue(2, kVlanColVid), "   6");
+  Save("box32.xml", kVlanOnly);
+  const std::string box32 = ReadAll(dir + "/box32.xml");
+  WriteVlan("forty.xml", "<Vlan_Tabelle2>" + VlanRows(0, 39, 100) + "</Vlan_Tabelle2>");
+  std::vector<std::string> forty;
+  for (int i = 0; i < 40; ++i) forty.push_back(std::to_string(100 + i));
+
+  Load("forty.xml", kVlanOnly);
+  ASSERT_EQ(Vids(grid), forty);
+  Load("box32.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  SaveScreenshot(frame, "vlan_table_loaded_after_forty");
+  std::vector<std::string> want(32);
+  want[0] = "4", want[1] = "5", want[2] = "6";
+  EXPECT_EQ(Vids(grid), want);
+
+  // The store writes group 1 with VIDs 4, 5 and 6, and no other VLAN.
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  std::vector<std::vector<uint8_t>> vlanRecords;
+  for (const std::vector<uint8_t>& record : SwitchAreaRecords(box->E2p())) {
+    if (record.size() > 1 && record[0] == 0x6D && record[1] == 0x01) vlanRecords.push_back(record);
+  }
+  const std::vector<uint8_t> group1 = {0x6D, 0x01, 0x01, 0x00, 0x02, 0x53, 0x20, 0x0A, 0x48, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(vlanRecords, std::vector<std::vector<uint8_t>>{group1});
+  // And a save writes the 32 rows of the file.
+  Save("again.xml", kVlanOnly);
+  const std::string again = ReadAll(dir + "/again.xml");
+  EXPECT_EQ(TableOf(again), TableOf(box32));
+  EXPECT_EQ(again.find("<V32>"), std::string::npos);
+
+  // Each file after the forty rows: within the first 32 a row the file does
+  // not name keeps what it showed; behind them only the file's rows stay.
+  struct Case {
+    const char* name;
+    std::string file;
+    std::function<void(std::vector<std::string>&)> change;  // of the forty VIDs
+  };
+  const Case cases[] = {
+      {"five rows", "<VLAN><Vlan_Tabelle2>" + VlanRows(0, 4, 200) + "</Vlan_Tabelle2></VLAN>",
+       [](std::vector<std::string>& v) {
+         v.resize(32);
+         for (int i = 0; i < 5; ++i) v[i] = std::to_string(200 + i);
+       }},
+      {"rows V0 and V35", "<VLAN><Vlan_Tabelle2>" + VlanRows(0, 0, 300) + VlanRows(35, 35, 300) + "</Vlan_Tabelle2></VLAN>",
+       [](std::vector<std::string>& v) {
+         v.resize(36);
+         v[0] = "300";
+         v[32] = v[33] = v[34] = "";
+         v[35] = "335";
+       }},
+      {"no VLAN table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", [](std::vector<std::string>& v) { v.resize(32); }},
+      {"no VLAN section", "<Sniffing/>", [](std::vector<std::string>&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Load("forty.xml", kVlanOnly);
+    ASSERT_EQ(Vids(grid), forty);
+    Write("next.xml", c.file);
+    Load("next.xml", kVlanOnly);
+    std::vector<std::string> expected = forty;
+    c.change(expected);
+    EXPECT_EQ(Vids(grid), expected);
+    // Rows emptied behind the first 32 are empty in every cell.
+    for (int row = 32; row < grid->GetNumberRows(); ++row) {
+      if (!expected[static_cast<size_t>(row)].empty()) continue;
+      for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(grid->GetCellValue(row, col), "") << row << "," << col;
+    }
+  }
+}
+
+// The static MAC entries of the box, as the tab shows them, saved; the table
+// cleared; the file loaded and stored: the E2P gets the valid entries' 8
+// bytes exactly as the box held them, and a reset brings them back.
+TEST_F(XmlConfigVlanTest, AStaticMacTableSavedClearedAndLoadedStoresTheEntriesItHeld) {
+  using Bytes = std::vector<uint8_t>;
+  // Entry 5: 80:01:02:03:04:05, use FID, FID 10, valid, ports 1 and 4.
+  const Bytes entry5 = {0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A};
+  // Entry 7: 02:11:22:33:44:55, valid, static override, port 2, no FID.
+  const Bytes entry7 = {0x55, 0x44, 0x33, 0x22, 0x11, 0x02, 0x64, 0x00};
+  // Entry 9, not valid: 00:00:00:00:00:01, use FID, FID 127, port 4.
+  const Bytes entry9 = {0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x90, 0x7F};
+  const Bytes zero(8, 0);
+  ConnectWithVlanHandling();
+  box->Switch().SetStaticMacEntry(5, entry5);
+  box->Switch().SetStaticMacEntry(7, entry7);
+  box->Switch().SetStaticMacEntry(9, entry9);
+  ShowVlanPageWith(staticMac);
+  wxGrid* grid = staticMac->grid;
+  ASSERT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kFidColumn), "10");
+  Save("macs.xml", kVlanOnly);
+  const auto shown = Cells(grid);
+
+  AnswerMenu(StaticMacAdressTab::kMenuClearTable);
+  RightClick(grid, 0, StaticMacAdressTab::kMacColumn);
+  ASSERT_EQ(box->Switch().StaticMacEntry(5), zero);
+  ASSERT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kValidColumn), "");
+
+  Load("macs.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  SaveScreenshot(frame, "static_mac_loaded");
+  EXPECT_EQ(Cells(grid), shown);
+  using Row = std::vector<wxString>;
+  EXPECT_EQ(Cells(grid)[5], (Row{"1", "10", "1", "", "1", "", "", "1", "80:01:02:03:04:05"}));
+  EXPECT_EQ(Cells(grid)[9], (Row{"", "127", "1", "", "1", "", "", "", "00:00:00:00:00:01"}));
+
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  std::vector<Bytes> macRecords;
+  for (const Bytes& record : SwitchAreaRecords(box->E2p())) {
+    if (record.size() > 1 && record[0] == 0x6D && record[1] == 0x00) macRecords.push_back(record);
+  }
+  auto recordOf = [](uint8_t index, const Bytes& entry) {
+    Bytes record = {0x6D, 0x00, index, 0x00};
+    record.insert(record.end(), entry.begin(), entry.end());
+    record.push_back(0x00);
+    return record;
+  };
+  EXPECT_EQ(macRecords, (std::vector<Bytes>{recordOf(5, entry5), recordOf(7, entry7)}));
+
+  box->PressReset();
+  Pump();
+  EXPECT_EQ(box->Switch().StaticMacEntry(5), entry5);
+  EXPECT_EQ(box->Switch().StaticMacEntry(7), entry7);
+  EXPECT_EQ(box->Switch().StaticMacEntry(9), zero);
+}
+
+// A load after the static MAC tab's read failed: a file that sets every cell
+// of the table replaces it, and a store stores its rows instead of reading
+// the box over them.
+TEST_F(XmlConfigVlanTest, AStaticMacTableLoadedAfterAFailedReadIsWhatTheStoreStores) {
+  const std::vector<uint8_t> entry5 = {0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A};
+  ConnectWithVlanHandling();
+  box->Switch().SetStaticMacEntry(5, entry5);
+  ShowVlanPageWith(staticMac);
+  Save("mac5.xml", kVlanOnly);
+  box->Switch().SetStaticMacEntry(5, std::vector<uint8_t>(8, 0));  // the box loses it
+
+  TurnToPage(kPortConfigPage);
+  page->Invalidate();
+  // The load's re-read of entry 3 goes unanswered.
+  emu::Fault fault;
+  fault.kind = emu::Fault::Drop;
+  fault.type = 0xF2;
+  fault.command = 0x04;
+  fault.data = {0x00, 0x03, 0x00};
+  fault.dataOffset = 4;
+  box->AddFault(fault);
+  Load("mac5.xml", kVlanOnly);
+  wxGrid* grid = staticMac->grid;
+  ASSERT_EQ(grid->GetCellValue(3, StaticMacAdressTab::kMacColumn), "00:00:00:00:00:00");  // the file's, not "INVALID"
+  ASSERT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kValidColumn), "1");
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(grid->GetCellValue(5, StaticMacAdressTab::kMacColumn), "80:01:02:03:04:05");
+  const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
+  const std::vector<uint8_t> record = {0x6D, 0x00, 0x05, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A, 0x00};
   EXPECT_NE(std::find(records.begin(), records.end(), record), records.end());
 }
 

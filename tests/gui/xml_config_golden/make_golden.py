@@ -37,7 +37,7 @@ def flag(b):
     return "true" if b else "false"
 
 
-def vlan():
+def vlan(entry_fields=True):
     ports = ["USB", "BaseTx", "ZOLT2", "ZOLT1"]
     matrix = ""
     for r, inp in enumerate(ports):
@@ -48,6 +48,12 @@ def vlan():
         names = ["Valid", "Fwd_ZOLT1", "Fwd_ZOLT2", "Fwd_100BTX", "Fwd_USB"]
         body = "".join(element(3, n, flag((r + i) % 3 == 0)) for i, n in enumerate(names))
         body += element(3, "MAC_Address", "02:00:00:00:00:%02X" % r if r % 4 == 0 else "")
+        if entry_fields:
+            # The entry's own Valid tick, its FID and Use FID, after the
+            # first writer's six elements.
+            body += element(3, "Entry_Valid", flag(r % 4 == 0))
+            body += element(3, "FID", str(r + 3) if r % 8 == 0 else "")
+            body += element(3, "Use_FID", flag(r % 8 == 0))
         static += group(2, "T%d" % (r + 1), body)
     table1 = ""
     for r, port in enumerate(["ZOLT1", "ZOLT2", "Ethernet_100BTX", "USB"]):
@@ -88,3 +94,7 @@ with open("sniffing_only.xml", "w", newline="\n") as f:
     f.write(DECL + sniffing())
 with open("all_sections.xml", "w", newline="\n") as f:
     f.write(DECL + port_config() + sniffing() + vlan() + life_cycle())
+# A VLAN section as files written before the entry fields have it: six
+# elements per static MAC row.
+with open("vlan_six_mac_fields.xml", "w", newline="\n") as f:
+    f.write(DECL + vlan(entry_fields=False))
