@@ -361,6 +361,13 @@ void CanSettingsPanel::ReadShownValues() {
 }
 
 void CanSettingsPanel::OnApply(wxCommandEvent&) {
+  SendSettings();
+  // The box now runs with values a store keeps, which it loses at its next
+  // start unless they are stored.
+  ReportSettingsChanged();
+}
+
+void CanSettingsPanel::SendSettings() {
   ReadShownValues();
   // Every request is sent whatever the earlier ones returned.
   can_bit_timing_set(bitTiming);

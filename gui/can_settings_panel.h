@@ -72,9 +72,13 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
 
-  // "Apply Settings": sends the page's settings to the box; also run by the
-  // main window (leaving the page, storing).
+  // "Apply Settings": sends the page's settings to the box and lights the
+  // main window's store controls; also run when the page is left and the
+  // user lets it send its changes.
   void OnApply(wxCommandEvent& event);
+  // Sends the page's settings to the box as "Apply Settings" does, leaving
+  // the store controls as they are: for the store, which keeps what it sends.
+  void SendSettings();
   // Takes the settings the choices, radio buttons and check boxes show over
   // (bit timing, CAN mode, wake-up source), as a change of one of them does;
   // for a loader that set them without events.

@@ -149,10 +149,10 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
     } else if (store_lists_write(lists) != StoreResult::Ok) {
       outcome = Outcome::WriteFailed;
     }
-    // The CAN page shown sends what it shows before its area is written.
+    // The CAN page shown sends what it shows before its area is written;
+    // the store keeps it, so the store controls stay off.
     if (outcome == Outcome::Stored && pageBook->GetCurrentPage() == canPage) {
-      wxCommandEvent apply(wxEVT_BUTTON, ID_CAN_APPLY);
-      canPage->OnApply(apply);
+      canPage->SendSettings();
     } else if (outcome == Outcome::Stored && canPage->HoldsLoadedSettings()) {
       // Settings loaded from a file are stored as the page shows them, text
       // fields too; they still reach the running box only when applied.

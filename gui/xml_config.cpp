@@ -26,6 +26,33 @@ namespace qelgui {
 
 using xmlconfig::Section;
 
+namespace {
+
+// Whether the file has the section, its values left unread.
+bool HoldsSection(const xmlconfig::ConfigDocument& document, const char* name) {
+  Section probe{name, {}};
+  return document.ReadSection(probe);
+}
+
+// Whether a VLAN section sets any box of the Port Based VLAN matrix.
+bool MatrixLoaded(const Section& vlan) {
+  const xmlconfig::VlanIndex at{0, 0};  // the matrix comes first, whatever the grids
+  for (size_t r = 0; r < xmlconfig::kMatrixPorts; ++r) {
+    for (size_t c = 0; c < xmlconfig::kMatrixPorts; ++c) {
+      if (vlan.values[at.Matrix(r, c)].text) return true;
+    }
+  }
+  return false;
+}
+
+wxString Listed(const std::vector<wxString>& pages) {
+  wxString list;
+  for (const wxString& page : pages) list += (list.empty() ? "" : ", ") + page;
+  return list;
+}
+
+}  // namespace
+
 wxString NoPanelToLoadMessage() { return wxString::FromUTF8("You didn\xC2\xB4t specify any panel to load XML Config "); }
 
 wxString NoPanelToSaveMessage() { return wxString::FromUTF8("You didn\xC2\xB4t specify any panel to save XML Config"); }
@@ -51,12 +78,11 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
     wxString reason = outcome.faultLine > 0
                           ? wxString::Format("It is not well-formed XML: the fault is on line %d.", outcome.faultLine)
                           : wxString("It is not well-formed XML.");
-    if (!outcome.anySectionLoaded) return LoadFailedMessage(path, reason);
-    partly.push_back(reason + " The sections that end before the fault were loaded, the rest was not.");
-  } else if (!outcome.anySectionLoaded && !outcome.chosenPages.empty()) {
-    wxString pages;
-    for (const wxString& page : outcome.chosenPages) pages += (pages.empty() ? "" : ", ") + page;
-    return LoadFailedMessage(path, "It holds no section for the pages chosen (" + pages + ").");
+    if (outcome.loadedPages.empty()) return LoadFailedMessage(path, reason);
+    partly.push_back(reason + " The sections that end before the fault were loaded (" + Listed(outcome.loadedPages) +
+                     "), the rest was not.");
+  } else if (outcome.loadedPages.empty() && !outcome.chosenPages.empty()) {
+    return LoadFailedMessage(path, "It holds no section for the pages chosen (" + Listed(outcome.chosenPages) + ").");
   }
   if (outcome.vlanRowsInFile > 0) {
     partly.push_back(wxString::Format(
@@ -167,37 +193,55 @@ void ConfigManager::LoadXml(const wxString& path) {
     xmlconfig::ReadFileBytes(source, &bytes, &unreadable);
   }
   const xmlconfig::ConfigDocument document(bytes);
-  // What a failed or partial load reports: the pages chosen, whether any of
-  // their sections was found, and the VLAN rows of the file when the grid
-  // could not take them all.
+  // The file is looked at before any page is touched: a page is read, set
+  // and applied only when the file holds its section, and a file that holds
+  // none of the chosen pages' sections changes nothing at all.
   LoadOutcome outcome;
-  auto chosen = [&outcome](const wxCheckBox* check, bool loaded) {
+  outcome.unreadable = FromFileText(unreadable);
+  outcome.empty = bytes.empty();
+  outcome.wellFormed = document.WellFormed();
+  outcome.faultLine = document.FaultLine();
+  auto holds = [&](const wxCheckBox* check, bool page, const char* sectionName) {
+    if (!check->IsChecked() || !page) return false;
     outcome.chosenPages.push_back(check->GetLabel());
-    outcome.anySectionLoaded = outcome.anySectionLoaded || loaded;
+    if (!HoldsSection(document, sectionName)) return false;
+    outcome.loadedPages.push_back(check->GetLabel());
+    return true;
   };
+  const bool portConfig = holds(dialog->portConfigCheck, portConfigPage != nullptr, xmlconfig::kPortConfigSection);
+  const bool sniffing = holds(dialog->sniffingCheck, sniffingPage != nullptr, xmlconfig::kSniffingSection);
+  const bool vlan = holds(dialog->vlanCheck, HasVlanTabs(), xmlconfig::kVlanSection);
+  const bool lifeCycle = holds(dialog->lifeCycleCheck, canPage != nullptr, xmlconfig::kLifeCycleSection);
+  if (outcome.loadedPages.empty()) {
+    const wxString message = LoadProblemMessage(path, outcome);
+    if (!message.empty()) ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, dialog.get());
+    return;
+  }
 
-  if (dialog->portConfigCheck->IsChecked() && portConfigPage) {
+  // Each page applied below has sent the box values that a store keeps:
+  // the store controls light.
+  if (portConfig) {
     portConfigPage->RefreshAllRegisters();
     Section section = xmlconfig::PortConfigLayout();
-    const bool loaded = document.ReadSection(section);
-    if (loaded) readPortConfig(section, *portConfigPage);
-    chosen(dialog->portConfigCheck, loaded);
+    document.ReadSection(section);
+    readPortConfig(section, *portConfigPage);
     portConfigPage->ApplyAllRegisters();
     portConfigPage->Invalidate();  // the greying follows the loaded auto-negotiation
+    portConfigPage->ReportSettingsChanged();
   }
-  if (dialog->sniffingCheck->IsChecked() && sniffingPage) {
+  if (sniffing) {
     sniffingPage->RefreshAllRegisters();
     Section section = xmlconfig::SniffingLayout();
-    const bool loaded = document.ReadSection(section);
-    if (loaded) readSniffing(section, *sniffingPage);
-    chosen(dialog->sniffingCheck, loaded);
+    document.ReadSection(section);
+    readSniffing(section, *sniffingPage);
     sniffingPage->ApplyAllRegisters();
     // The greying follows the loaded sniffer port, as when the page is
     // entered: without it, rows the loaded port leaves usable stay greyed,
     // and a row that should be greyed takes a choice that then snaps back.
     sniffingPage->Invalidate();
+    sniffingPage->ReportSettingsChanged();
   }
-  if (dialog->vlanCheck->IsChecked() && HasVlanTabs()) {
+  if (vlan) {
     RefreshVlanTabs();
     // The VLAN grid takes every row the file has, as far as it holds rows,
     // and keeps none of an earlier file's behind them.
@@ -205,36 +249,31 @@ void ConfigManager::LoadXml(const wxString& path) {
     if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
     if (document.HasSection(xmlconfig::kVlanSection)) vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
-    const bool loaded = document.ReadSection(section);
-    chosen(dialog->vlanCheck, loaded);
-    if (loaded) readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
+    document.ReadSection(section);
+    readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // The matrix goes to the box as if a box had changed, which also marks
     // the settings modified. The table tabs hold no register-bound controls:
     // their loaded rows stay in the grids until the tabs write them. A matrix
     // neither read from the box nor loaded is the boxes as built: writing it
     // would cut every port off from the others.
-    if (loaded || !portBasedVlanTab->needsRefresh) {
+    if (MatrixLoaded(section) || !portBasedVlanTab->needsRefresh) {
       wxCommandEvent changed(wxEVT_CHECKBOX);
       portBasedVlanTab->OnCheckBox(changed);
     }
     staticMacTab->ApplyAllRegisters();
     vlanTab->ApplyAllRegisters();
   }
-  if (dialog->lifeCycleCheck->IsChecked() && canPage) {
+  if (lifeCycle) {
     canPage->RefreshAllRegisters();
     Section section = xmlconfig::LifeCycleLayout();
-    const bool loaded = document.ReadSection(section);
-    if (loaded) PutLoadedLifeCycle(section);
-    chosen(dialog->lifeCycleCheck, loaded);
-    // Writes nothing: the loaded values stay on the page until it is sent.
+    document.ReadSection(section);
+    PutLoadedLifeCycle(section);
+    // Writes nothing: the loaded values stay on the page until it is sent,
+    // and the store controls light when they are.
     canPage->ApplyAllRegisters();
   }
 
   // Said once the pages show what the load left on them.
-  outcome.unreadable = FromFileText(unreadable);
-  outcome.empty = bytes.empty();
-  outcome.wellFormed = document.WellFormed();
-  outcome.faultLine = document.FaultLine();
   const wxString message = LoadProblemMessage(path, outcome);
   if (!message.empty()) ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, dialog.get());
 }

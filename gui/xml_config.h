@@ -38,14 +38,15 @@ struct LoadOutcome {
   bool wellFormed = true;             // the XML reader read it whole
   int faultLine = 0;                  // where it stopped, when it did (0: not known)
   std::vector<wxString> chosenPages;  // the pages chosen, as the selection dialog names them
-  bool anySectionLoaded = false;      // the file had the section of a page chosen
+  std::vector<wxString> loadedPages;  // those whose section the file has, named alike
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
 };
 // The "Error" message a load ends with: the file could not be read, is
 // empty, is not well-formed XML or holds none of the chosen pages' sections
 // (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
-// sections after a fault, VLAN rows past what the grid holds). Empty when the
-// load took what the file holds.
+// sections after a fault, the message naming the pages that were loaded;
+// VLAN rows past what the grid holds). Empty when the load took what the
+// file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {
@@ -61,14 +62,18 @@ class ConfigManager {
   // The save command: which pages, which file, then WriteXml.
   void SaveXmlConfig();
   // Reads the file and feeds the sections ticked in the dialog into their
-  // pages: each page is re-read from the box, set from its section when the
-  // file has it, and applied. The VLAN Table tab's grid grows to take every
-  // VLAN row of the file (up to kMaxVlanGridRows). A file that cannot be
-  // read, is not well-formed XML or holds none of the ticked sections, and
-  // VLAN rows past what the grid holds, are reported afterwards (caption
-  // "Error"; LoadProblemMessage). A loaded Life Cycle section stays on its
-  // page until the page is sent: turning to the page does not read the box
-  // over it.
+  // pages: each page whose section the file has is re-read from the box, set
+  // from its section and applied, which lights the store controls; a page
+  // whose section the file lacks is left as it is. The VLAN Table tab's grid
+  // grows to take every VLAN row of the file (up to kMaxVlanGridRows). A
+  // file that cannot be read, is not well-formed XML with no whole section
+  // before the fault or holds none of the ticked sections is reported
+  // (caption "Error"; LoadProblemMessage) and changes nothing: no page, no
+  // write to the box, no store control. A part left out (sections after a
+  // fault, VLAN rows past what the grid holds) is reported after the load.
+  // A loaded Life Cycle section stays on its page until the page is sent:
+  // turning to the page does not read the box over it, and the store
+  // controls light when "Apply Settings" sends it.
   void LoadXml(const wxString& path);
   // Re-reads each ticked page from the box and writes what it shows to the
   // file, replacing it only once the whole file is written; a failure is

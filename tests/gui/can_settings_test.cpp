@@ -227,6 +227,7 @@ TEST_F(CanSettingsTest, ApplySendsTheSevenRequestsInOrderThenTheConfiguration) {
   ASSERT_TRUE(page->modified);
   const int applies = box->Can().cfgApplies;
   box->ClearReceived();
+  ClearStoreControls();
 
   Press(page->applyButton);
   const Bytes section = {0x02, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x23, 0x01, 0x00, 0x00};
@@ -244,6 +245,9 @@ TEST_F(CanSettingsTest, ApplySendsTheSevenRequestsInOrderThenTheConfiguration) {
   EXPECT_EQ(box->Can().cfgApplies, applies + 1);
   EXPECT_EQ(box->Can().sleepTimeMs, 0xFFFFFFFFu);
   EXPECT_EQ(box->Can().wakeSource, 3);
+  // The box runs with values it loses at its next start unless stored.
+  EXPECT_TRUE(StoreEnabled());
+  EXPECT_TRUE(frame->storeLabel->IsEnabled());
 
   // Any message: mode 3 and no mask or filter, whatever the fields hold.
   Select(page->anyMessageRadio);
@@ -262,10 +266,18 @@ TEST_F(CanSettingsTest, ApplySendsTheSevenRequestsInOrderThenTheConfiguration) {
   box->AddFault(drop);
   box->ClearReceived();
   Type(page->pulseWidthText, "7");
+  ClearStoreControls();
   Press(page->applyButton);
   EXPECT_EQ(Received(*box).size(), 7u);
   EXPECT_FALSE(page->modified);
+  EXPECT_TRUE(StoreEnabled());
   EXPECT_TRUE(messages.empty());
+
+  // Leaving the program asks about them.
+  RunCommand(ID_EXIT);
+  ASSERT_TRUE(frame);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Exclamation");
 }
 
 TEST_F(CanSettingsTest, SendPutsTheWakeUpPulseOnTheWireWithoutWaiting) {
@@ -348,6 +360,7 @@ TEST_F(CanSettingsTest, LeavingAfterATextEditAsksAndAfterASpeedAloneDoesNot) {
   Connect();
   Type(page->timeToSleepText, "1000");
   EXPECT_TRUE(page->modified);
+  EXPECT_FALSE(StoreEnabled());  // typing sends nothing
   answers = {wxYES};
   box->ClearReceived();
   TurnToPage(kCounterPage);
@@ -356,6 +369,7 @@ TEST_F(CanSettingsTest, LeavingAfterATextEditAsksAndAfterASpeedAloneDoesNot) {
   EXPECT_EQ(messages[0].caption, "Changes made");
   EXPECT_EQ(box->Can().sleepTimeMs, 1000u);  // Yes applied the page
   EXPECT_FALSE(page->modified);
+  EXPECT_TRUE(StoreEnabled());  // and what it sent is not stored yet
 
   TurnToPage(kCanPage);
   Choose(page->speedChoice, k125);
@@ -402,11 +416,16 @@ TEST_F(CanSettingsTest, StoringWithTheCanPageShownSendsItFirstAndAResetTakesItIn
   FillArea(0xA5);
   box->ClearReceived();
 
+  ASSERT_TRUE(StoreEnabled());
+
   RunCommand(ID_STORE);
   EXPECT_TRUE(messages.empty());
   const Bytes lifeCycle = {0x01, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0xFA, 0x00,
                            0x00, 0x00, 0x28, 0x00, 0x00, 0x00, 0x00, 0x60};
   EXPECT_EQ(Area(), AreaWith250AndExtendedFilter(lifeCycle));
+  // What the store sent it also stored.
+  EXPECT_FALSE(StoreEnabled());
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
 
   // The page's requests come after the three lists and before the CAN area.
   const std::vector<Message> sent = WithoutVlanReads(Received(*box));
@@ -571,6 +590,7 @@ TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
   TurnToPage(kPortConfigPage);
   LoadFile(kLoadedLifeCycle);
   EXPECT_TRUE(messages.empty());
+  EXPECT_FALSE(StoreEnabled()) << "loaded is not sent";
 
   box->ClearReceived();
   TurnToPage(kCanPage);
@@ -596,10 +616,13 @@ TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
   EXPECT_NE(saved.find("<CANMode>Normal</CANMode>"), std::string::npos) << saved;
   ExpectLoadedShown();
 
+  EXPECT_FALSE(StoreEnabled());
+
   messages.clear();
   answers = {wxYES};
   TurnToPage(kCounterPage);
   ASSERT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(StoreEnabled()) << "sent, not stored";
   const emu::CanSettings can = box->Can();
   EXPECT_EQ(Of(can.bitTiming, 11), k250Timing);
   EXPECT_EQ(Of(can.filters, 5), (Bytes{0x02, 0xFF, 0xFF, 0xFF, 0x1F}));

@@ -11,6 +11,7 @@
 #include <wx/filedlg.h>
 #include <wx/grid.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +23,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/can_settings_panel.h"
+#include "gui/port_based_vlan_tab.h"
 #include "gui/port_config_panel.h"
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
@@ -253,19 +256,81 @@ TEST_F(XmlConfigTest, ASniffingSectionSetsOnlyWhatItNames) {
   EXPECT_EQ(box->Switch().Register(0x06, SniffReg(2)) & 0x60, 0x40);
 }
 
-TEST_F(XmlConfigTest, TheStoreControlsStayAsTheyWereAfterAPageLoad) {
+// A load that applied a section has sent the box values that a store keeps:
+// the store controls light, and leaving the program asks. Life Cycle
+// settings reach the box only when sent, so their load alone leaves the
+// controls dark.
+TEST_F(XmlConfigTest, TheStoreControlsLightAfterALoadThatAppliedASection) {
   Connect();
   ASSERT_FALSE(frame->storeLabel->IsEnabled());
-  const std::string path = dir + "/both.xml";
-  Save(path, kBoth);
-  Choose(frame->portConfigPage->zolt2SpeedChoice, 1 - frame->portConfigPage->zolt2SpeedChoice->GetSelection());
-  ASSERT_TRUE(frame->storeLabel->IsEnabled());
-  frame->settingsModified = false;
-  frame->UpdateStoreButton();
+  const std::string path = dir + "/all.xml";
+  Save(path, kAllPages);
+  struct Case {
+    const char* name;
+    Ticks ticks;
+    bool lit;
+  };
+  const Case cases[] = {
+      {"Port Config", kPortConfigOnly, true},
+      {"Sniffing", kSniffingOnly, true},
+      {"Port Config and Sniffing", kBoth, true},
+      {"VLAN", {false, false, true, false}, true},
+      {"Life Cycle, not yet sent", {false, false, false, true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    frame->settingsModified = false;
+    frame->UpdateStoreButton();
+    messages.clear();
+    Load(path, c.ticks);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(frame->storeLabel->IsEnabled(), c.lit);
+    EXPECT_EQ(ToolEnabled(ID_STORE), c.lit);
+    EXPECT_EQ(MenuItemEnabled(ID_STORE), c.lit);
+    if (!c.lit) continue;
+    if (c.ticks == kPortConfigOnly) SaveScreenshot(frame, "xml_load_store_lit");
+    // File, Exit asks about the unstored settings ("No" keeps the window).
+    RunCommand(ID_EXIT);
+    ASSERT_TRUE(frame);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Exclamation");
+  }
+}
 
-  // The writes of the Port Config and Sniffing pages change the box but do
-  // not mark the settings modified.
-  Load(path, kBoth);
+// A page whose section the file lacks is left as it is, though ticked: not
+// read from the box, not applied, the VLAN matrix not written, the store
+// controls not lit.
+TEST_F(XmlConfigTest, APageWhoseSectionTheFileLacksIsLeftAlone) {
+  Connect();
+  PortConfigPanel* port = frame->portConfigPage;
+  SniffingPanel* sniff = frame->sniffingPage;
+  wxCheckBox* matrixBox = frame->vlanPage->portBasedVlanTab->checkBoxes[1];
+  // The pages show what the box does not hold (set without events).
+  port->zolt1FlowChoice->SetSelection(1 - port->zolt1FlowChoice->GetSelection());
+  sniff->usbMirrorChoice->SetSelection((sniff->usbMirrorChoice->GetSelection() + 1) % 4);
+  matrixBox->SetValue(!matrixBox->IsChecked());
+  const Shown before = Show();
+  const bool matrixBefore = matrixBox->IsChecked();
+  const std::vector<uint16_t> regs = BoxRegisters();
+  const std::string path = dir + "/lifecycle.xml";
+  WriteAll(path, "<?xml version=\"1.0\" ?>\n<LifeCycle>\n    <TrafficTime>4321</TrafficTime>\n</LifeCycle>\n");
+  box->ClearReceived();
+
+  Load(path, kAllPages);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(frame->canPage->timeToSleepText->GetValue(), "4321");
+  EXPECT_EQ(Show(), before);
+  EXPECT_EQ(matrixBox->IsChecked(), matrixBefore);
+  EXPECT_EQ(BoxRegisters(), regs);
+  for (const Message& m : Received(*box)) {
+    SCOPED_TRACE(::testing::PrintToString(m));
+    EXPECT_NE(m[0], 0xF2);  // no table request (the VLAN tabs)
+    if (m[0] != 0xF0) continue;
+    EXPECT_NE(m[1], 0x01);  // no MDIO write (the matrix, the Port Config page)
+    EXPECT_NE(m[1], 0x02);  // no MDIO read (the matrix, the Port Config page)
+    EXPECT_NE(m[1], 0x05);  // no SMI write (the Sniffing page)
+    EXPECT_NE(m[1], 0x06);  // no SMI read
+  }
   EXPECT_FALSE(frame->storeLabel->IsEnabled());
   EXPECT_FALSE(ToolEnabled(ID_STORE));
 }
@@ -364,10 +429,22 @@ TEST_F(XmlConfigTest, LoadedMacAddressesThatDoNotReadAreMarkedAndStopTheStore) {
 }
 
 // A file that cannot be loaded says so in an "Error" message that names the
-// file and the reason; the ticked pages are re-read and applied all the same
-// and show what they showed before.
-TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhy) {
+// file and the reason, and changes nothing: the pages are not read from the
+// box again and keep what they show (Life Cycle settings loaded and not yet
+// sent too), nothing is sent to the box, and the store controls stay as they
+// were.
+TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhyAndChangesNothing) {
   Connect();
+  CanSettingsPanel* can = frame->canPage;
+  const std::string held = dir + "/held.xml";
+  WriteAll(held, "<LifeCycle><TrafficTime>4321</TrafficTime><Mask>abc</Mask></LifeCycle>");
+  Load(held, {false, false, false, true});
+  ASSERT_TRUE(messages.empty());
+  ASSERT_EQ(can->timeToSleepText->GetValue(), "4321");
+  ASSERT_TRUE(can->HoldsLoadedSettings());
+  ASSERT_FALSE(frame->storeLabel->IsEnabled());
+  PortConfigPanel* port = frame->portConfigPage;
+
   const std::string pipe = dir + "/pipe.xml";
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
   const std::string big = dir + "/big.xml";
@@ -378,43 +455,52 @@ TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhy) {
     std::string path;
     const char* bytes;  // written to the path first; null: the path as it is
     const char* reason;
+    Ticks ticks;
   };
   const Case cases[] = {
-      {"missing", dir + "/missing.xml", nullptr, "It cannot be opened: No such file or directory."},
-      {"a folder", dir, nullptr, "It is not a regular file."},
-      {"a pipe", pipe, nullptr, "It is not a regular file."},
-      {"too large", big, nullptr, "It is larger than 16 MiB."},
-      {"empty", dir + "/empty.xml", "", "It is empty."},
-      {"not XML", dir + "/text.xml", "this is no XML file", "It is not well-formed XML: the fault is on line 1."},
-      {"binary", dir + "/binary.xml", "\x01", "It is not well-formed XML: the fault is on line 1."},
-      {"blanks only", dir + "/blank.xml", "  \n", "It is not well-formed XML."},
+      {"missing", dir + "/missing.xml", nullptr, "It cannot be opened: No such file or directory.", kAllPages},
+      {"a folder", dir, nullptr, "It is not a regular file.", kAllPages},
+      {"a pipe", pipe, nullptr, "It is not a regular file.", kAllPages},
+      {"too large", big, nullptr, "It is larger than 16 MiB.", kAllPages},
+      {"empty", dir + "/empty.xml", "", "It is empty.", kAllPages},
+      {"not XML", dir + "/text.xml", "this is no XML file", "It is not well-formed XML: the fault is on line 1.",
+       kAllPages},
+      {"binary", dir + "/binary.xml", "\x01", "It is not well-formed XML: the fault is on line 1.", kAllPages},
+      {"blanks only", dir + "/blank.xml", "  \n", "It is not well-formed XML.", kAllPages},
       {"cut short inside the first section", dir + "/cut.xml",
        "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <USB>off</USB>\n",
-       "It is not well-formed XML: the fault is on line 2."},
+       "It is not well-formed XML: the fault is on line 2.", kAllPages},
       {"none of the ticked sections", dir + "/other.xml",
        "<?xml version=\"1.0\" ?>\n<LifeCycle>\n    <Mask>1</Mask>\n</LifeCycle>\n",
-       "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel)."},
+       "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel).", kBoth},
+      {"a section of no page", dir + "/counter.xml",
+       "<?xml version=\"1.0\" ?>\n<Counter>\n    <Mask>1</Mask>\n</Counter>\n",
+       "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel, VLAN Panel, Life Cycle Panel).",
+       kAllPages},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     if (c.bytes) WriteAll(c.path, c.bytes);
+    // The Port Config page shows a value the box does not hold (set without
+    // an event, as a load leaves it): a re-read would replace it.
+    port->zolt1FlowChoice->SetSelection(1 - port->zolt1FlowChoice->GetSelection());
     const Shown before = Show();
     messages.clear();
     box->ClearReceived();
-    Load(c.path, kBoth);
+    Load(c.path, c.ticks);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message.ToStdString(), "The configuration could not be loaded from\n" + c.path + "\n\n" + c.reason);
     EXPECT_EQ(messages[0].caption, "Error");
     EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
     EXPECT_EQ(Show(), before);
-    // Re-read and applied all the same.
-    bool wroteMdio = false, wroteSmi = false;
-    for (const Message& m : Received(*box)) {
-      wroteMdio |= m[1] == 0x01;
-      wroteSmi |= m[1] == 0x05;
-    }
-    EXPECT_TRUE(wroteMdio);
-    EXPECT_TRUE(wroteSmi);
+    EXPECT_EQ(can->timeToSleepText->GetValue(), "4321");
+    EXPECT_EQ(can->maskText->GetValue(), "abc");
+    EXPECT_TRUE(can->HoldsLoadedSettings());
+    EXPECT_TRUE(can->modified);
+    EXPECT_TRUE(Received(*box).empty()) << "the box was read or written";
+    EXPECT_FALSE(frame->storeLabel->IsEnabled());
+    EXPECT_FALSE(ToolEnabled(ID_STORE));
+    EXPECT_FALSE(MenuItemEnabled(ID_STORE));
   }
 }
 
@@ -434,7 +520,7 @@ TEST_F(XmlConfigTest, AFileCutShortLoadsWhatEndsBeforeTheFaultAndSaysSo) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].message.ToStdString(), "The configuration was loaded only in part from\n" + path +
                                      "\n\nIt is not well-formed XML: the fault is on line 8. The sections that end "
-                                     "before the fault were loaded, the rest was not.");
+                                     "before the fault were loaded (Port Config Panel), the rest was not.");
   EXPECT_EQ(messages[0].caption, "Error");
 
   messages.clear();

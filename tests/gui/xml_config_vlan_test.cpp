@@ -351,30 +351,47 @@ TEST_F(XmlConfigVlanTest, TheMatrixGoesToTheBoxAndMarksTheSettingsModified) {
   EXPECT_EQ(mask, want);
   EXPECT_TRUE(frame->storeLabel->IsEnabled());
 
-  // A file without the VLAN section: the unchanged matrix is written again
-  // and the settings are marked modified all the same.
+  // A file without the VLAN section cannot be loaded: the matrix is not
+  // written again and the settings are not marked modified.
   frame->settingsModified = false;
   frame->UpdateStoreButton();
   Write("none.xml", "<Sniffing/>");
   box->ClearReceived();
+  messages.clear();
   Load("none.xml", kVlanOnly);
-  EXPECT_TRUE(frame->storeLabel->IsEnabled());
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].caption, "Error");
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
   EXPECT_EQ(portBased->ComposeMask(), want);
-  EXPECT_FALSE(Received(*box).empty());
+  EXPECT_TRUE(Received(*box).empty());
 }
 
 // A load whose re-read of the matrix fails, from a file without the VLAN
-// section, must not write the boxes as built (every port cut off).
+// section or with one that holds no matrix, must not write the boxes as
+// built (every port cut off).
 TEST_F(XmlConfigVlanTest, AMatrixNeitherReadNorLoadedIsNotWritten) {
   ConnectWithVlanHandling();
   ASSERT_EQ(pvlan_write_all(0xFFFF), true);
-  Write("none.xml", "<Sniffing/>");
-  box->AddFault(DropRegister(0x02, 0x41));
-  Load("none.xml", kVlanOnly);
-  ASSERT_TRUE(portBased->needsRefresh);
-  uint16_t mask = 0;
-  ASSERT_EQ(pvlan_read_all(&mask), 1);
-  EXPECT_EQ(mask, 0xFFFF);
+  struct Case {
+    const char* name;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"no VLAN section", "<Sniffing/>"},
+      {"a VLAN section without the matrix", "<VLAN><Vlan_802.1Q>false</Vlan_802.1Q></VLAN>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write("none.xml", c.file);
+    portBased->Invalidate();
+    box->AddFault(DropRegister(0x02, 0x41));
+    Load("none.xml", kVlanOnly);
+    box->ClearFaults();
+    ASSERT_TRUE(portBased->needsRefresh);
+    uint16_t mask = 0;
+    ASSERT_EQ(pvlan_read_all(&mask), 1);
+    EXPECT_EQ(mask, 0xFFFF);
+  }
 }
 
 TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
