@@ -28,12 +28,6 @@ using xmlconfig::Section;
 
 namespace {
 
-// Whether the file has the section, its values left unread.
-bool HoldsSection(const xmlconfig::ConfigDocument& document, const char* name) {
-  Section probe{name, {}};
-  return document.ReadSection(probe);
-}
-
 // Whether a VLAN section sets any box of the Port Based VLAN matrix.
 bool MatrixLoaded(const Section& vlan) {
   const xmlconfig::VlanIndex at{0, 0};  // the matrix comes first, whatever the grids
@@ -204,7 +198,7 @@ void ConfigManager::LoadXml(const wxString& path) {
   auto holds = [&](const wxCheckBox* check, bool page, const char* sectionName) {
     if (!check->IsChecked() || !page) return false;
     outcome.chosenPages.push_back(check->GetLabel());
-    if (!HoldsSection(document, sectionName)) return false;
+    if (!document.HasSection(sectionName)) return false;
     outcome.loadedPages.push_back(check->GetLabel());
     return true;
   };
@@ -247,7 +241,7 @@ void ConfigManager::LoadXml(const wxString& path) {
     // and keeps none of an earlier file's behind them.
     const size_t fileRows = document.VlanRows();
     if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
-    if (document.HasSection(xmlconfig::kVlanSection)) vlanTab->FitVlanGridToFile(fileRows);
+    vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     document.ReadSection(section);
     readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
