@@ -200,7 +200,8 @@ platform::FtStatus BoxImpl::SetBitMode(HandleObject* h, uint8_t pins, uint8_t mo
       if (nowMs - cbusLowSinceMs_ >= static_cast<uint32_t>(kResetHold.count())) {
         StartMcu(true);
       } else {
-        mcu_ = heldFrom_;  // too short for a reset: it runs on where it was
+        mcu_ = heldFrom_;  // too short for a reset: it runs on where it was,
+        SendReadyAnswers();  // owing every answer that came due meanwhile
       }
     }
     return platform::kFtOk;
@@ -465,13 +466,17 @@ void BoxImpl::AnswerDue(uint64_t number) {
 }
 
 // Sends the ready answers at the head of the queue. Answers of an earlier
-// run of the micro-controller are dropped (a reset forgets them), and so is
-// what comes due while it is held in reset.
+// run of the micro-controller are dropped (a reset forgets them). While it is
+// held in reset they wait: a pulse too short for a reset lets the same run
+// go on, and it still owes them; a reset starts another run.
 void BoxImpl::SendReadyAnswers() {
-  while (!answers_.empty() && (answers_.front().ready || answers_.front().epoch != mcuEpoch_)) {
-    Answer a = std::move(answers_.front());
+  while (!answers_.empty()) {
+    Answer& a = answers_.front();
+    if (a.epoch == mcuEpoch_) {
+      if (!a.ready || mcu_ != Mcu::Firmware) return;
+      Emit(a.wire, std::max(a.notBefore, SteadyClock::now()));
+    }
     answers_.pop_front();
-    if (a.epoch == mcuEpoch_ && mcu_ == Mcu::Firmware) Emit(a.wire, std::max(a.notBefore, SteadyClock::now()));
   }
 }
 

@@ -220,7 +220,8 @@ class EmulatedDriver : public platform::FtdiDriver {
   // The driver's timer thread, as on a crowded machine: while held, none of
   // the boxes' timed work runs (late answers, bytes at the end of their wire
   // time, the CAN trace, plug notices after an unplug fault), however long it
-  // has been due; released, all that is due runs, in due order.
+  // has been due; released, all that is due runs, in due order, before the
+  // release returns.
   virtual void HoldTimers(bool held) = 0;
 };
 

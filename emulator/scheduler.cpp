@@ -35,17 +35,23 @@ void Scheduler::Stop() {
     thread = std::move(thread_);
   }
   wake_.notify_one();
+  ran_.notify_all();
   if (thread.joinable()) thread.join();
   std::lock_guard<std::mutex> lock(lock_);
   while (!queue_.empty()) queue_.pop();
 }
 
 void Scheduler::Hold(bool held) {
-  {
-    std::lock_guard<std::mutex> lock(lock_);
-    held_ = held;
-  }
+  std::unique_lock<std::mutex> lock(lock_);
+  held_ = held;
   wake_.notify_one();
+  ran_.notify_all();  // a release waiting elsewhere ends at a new hold
+  if (held || !thread_.joinable() || std::this_thread::get_id() == thread_.get_id()) return;
+  // Tasks queued later, due later than now, are not waited for.
+  const TimePoint released = SteadyClock::now();
+  ran_.wait(lock, [this, released] {
+    return stopping_ || held_ || (!running_ && (queue_.empty() || queue_.top().due > released));
+  });
 }
 
 void Scheduler::Run() {
@@ -76,9 +82,12 @@ void Scheduler::Run() {
     }
     std::function<void()> task = std::move(const_cast<Entry&>(queue_.top()).task);
     queue_.pop();
+    running_ = true;
     lock.unlock();
     task();
     lock.lock();
+    running_ = false;
+    ran_.notify_all();
   }
 }
 

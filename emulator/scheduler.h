@@ -31,7 +31,9 @@ class Scheduler {
   // Stops the thread (tasks not yet due are dropped) and waits for it.
   void Stop();
   // While held, no task runs, due or not (a timer thread that runs late);
-  // released, every task due runs, in due order.
+  // released, every task due runs, in due order, and the release returns
+  // when those have run (a test knows they ran before its next step; a
+  // release from a task does not wait).
   void Hold(bool held);
 
  private:
@@ -47,12 +49,14 @@ class Scheduler {
   };
   void Run();
 
-  std::mutex lock_;  // guards queue_, nextOrder_, stopping_, held_ and the start of thread_
+  std::mutex lock_;  // guards queue_, nextOrder_, stopping_, held_, running_ and the start of thread_
   std::condition_variable wake_;
+  std::condition_variable ran_;  // a task has run (Hold waits for the due ones)
   std::priority_queue<Entry, std::vector<Entry>, Later> queue_;
   uint64_t nextOrder_ = 0;
   bool stopping_ = false;
   bool held_ = false;
+  bool running_ = false;  // a task taken from the queue runs
   std::thread thread_;
 };
 

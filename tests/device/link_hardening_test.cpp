@@ -45,15 +45,19 @@ class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<
     second_.reset();
     LinkFixture::TearDown();
   }
-  // Makes the answer to the request f matches late: 1.5 time-outs after it
-  // came; or, with the box's timer running late, due at once but held until
-  // the next request's barrier has reached the box.
+  // Makes the answer to the request f matches late. With the box's timer on
+  // time: 1.5 time-outs after the request came, but never before the request
+  // has returned (the timer is held until LongSecond), so that a test thread
+  // that wakes late from its wait cannot find the answer there; it comes
+  // while the next request waits (at once, if its time has passed). With the
+  // box's timer running late: due at once but held until the next request's
+  // barrier has reached the box.
   void MakeLate(emu::Fault f, std::chrono::milliseconds timeout) {
     f.kind = emu::Fault::Stall;
     f.delayMs = GetParam() == BoxTimer::OnTime ? static_cast<int>(timeout.count() * 3 / 2) : 0;
     box_->AddFault(f);
-    if (GetParam() == BoxTimer::OnTime) return;
     driver_->HoldTimers(true);
+    if (GetParam() == BoxTimer::OnTime) return;
     release_ = std::thread([this] {
       WaitFor([this] {
         for (const auto& m : box_->Received()) {
@@ -67,7 +71,10 @@ class LateAnswerTest : public LinkFixture, public ::testing::WithParamInterface<
   }
   std::thread release_;
   // After the request that times out: the reads that must succeed.
-  void LongSecond() { second_.reset(); }
+  void LongSecond() {
+    second_.reset();
+    if (GetParam() == BoxTimer::OnTime) driver_->HoldTimers(false);
+  }
   std::optional<ShortSecond> second_;
   emu::SwitchModel& Switch() { return box_->Switch(); }
   // Makes the box's answer to a read of one table entry late.

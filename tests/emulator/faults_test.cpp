@@ -6,7 +6,9 @@
 #include <thread>
 
 #include "emulator/emulator.h"
+#include "platform/clock.h"
 #include "tests/emulator/emu_link.h"
+#include "tests/firmware/virtual_clock.h"
 
 namespace qelgui::emu::testing {
 namespace {
@@ -132,6 +134,42 @@ TEST_F(FaultsTest, AResetDropsTheAnswersItsFirmwareHadNotSentAndHoldsNothingBack
   f.command = 0x81;
   box_->AddFault(f);
   EXPECT_EQ(host_.Request(kDate), kDateAnswer) << "the answer of the run before the reset went out";
+}
+
+// CBUS0 low holds the box in reset; the pulse's length on the host's clock
+// decides. A late answer whose timer fires during the pulse: a pulse too
+// short for a reset lets the firmware run on, owing that answer and the one
+// behind it, in order; a reset forgets both.
+TEST_F(FaultsTest, AnswersDueDuringACbusPulseComeAfterAShortOneAndAResetDropsThem) {
+  qelgui::testing::VirtualClock clock;  // the pulse is as long as the test says
+  const struct {
+    uint32_t pulseMs;
+    bool reset;
+  } cases[] = {{199, false}, {200, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.pulseMs << " ms pulse");
+    const int resets = box_->ResetCount();
+    Fault f = Make(Fault::Stall);
+    f.delayMs = 0;
+    box_->AddFault(f);
+    driver_->HoldTimers(true);
+    host_.Send(kVersion);
+    host_.Send(kDate);  // answered at once, so it waits behind the late one
+    ASSERT_EQ(host_.Pump(), platform::kFtOk);
+    ASSERT_TRUE(host_.Receive(0ms).empty());
+    ASSERT_EQ(Drv().SetBitMode(host_.Handle(), 0xFE, platform::kFtBitModeCbus), platform::kFtOk);
+    driver_->HoldTimers(false);  // returns when the late answer's timer has run: held in reset
+    platform::SleepMs(c.pulseMs);
+    ASSERT_EQ(Drv().SetBitMode(host_.Handle(), 0xFF, platform::kFtBitModeCbus), platform::kFtOk);
+    EXPECT_EQ(box_->ResetCount(), resets + (c.reset ? 1 : 0));
+    if (!c.reset) {
+      EXPECT_EQ(host_.Receive(), kVersionAnswer) << "the late answer was lost in the pulse";
+      EXPECT_EQ(host_.Receive(), kDateAnswer);
+    }
+    // Nothing else was owed: the next request's answer is the next to come.
+    EXPECT_EQ(host_.Request(kDate), kDateAnswer);
+    EXPECT_TRUE(host_.Receive(0ms).empty());
+  }
 }
 
 TEST_F(FaultsTest, DamagedAnswersAreNotDeliveredButTheNextOneIs) {

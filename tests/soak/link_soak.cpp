@@ -11,7 +11,8 @@
 //                [--late N] [--replugs N] [--seed S] [--summary FILE]
 //
 // Prints a summary ending in "wrong values accepted: N"; exits 0 only when N
-// is 0 and every replug cycle worked without leaving a thread or handle.
+// is 0, every replug cycle worked without leaving a thread or handle, and at
+// least half of the planned late answers came (else a line says so).
 // "box faults set" counts the faults given to the random requests; "late
 // answers" the pairs planned and the late answers that came while the
 // pair's second request waited (the line tells).
@@ -435,6 +436,14 @@ int Main(int argc, char** argv) {
                 "request of their kind waited); %d second requests answered, %.1f s\n",
                 late.pairs, late.came, late.answered, lateSeconds);
   out << line2;
+  // The phase tests the barrier and the answer checks only through the late
+  // answers that came: on a loaded machine some pairs come in order, but a
+  // run in which most did not proves nothing by its wrong values.
+  const bool enoughLate = late.came * 2 >= late.pairs;
+  if (!enoughLate) {
+    out << "late answers: too few came to test the barrier: " << late.came << " of " << late.pairs
+        << " planned, at least half needed\n";
+  }
   for (const auto& w : soak.wrongSamples) out << "  wrong: " << w << "\n";
 
   // ---- unplug and replug ----
@@ -482,7 +491,7 @@ int Main(int argc, char** argv) {
   if (!o.summary.empty()) std::ofstream(o.summary) << text;
   // A link that answers almost nothing would pass the check trivially.
   const bool mostAnswered = soak.counts.answered.load() * 4 >= soak.counts.requests.load() * 3;
-  return soak.counts.wrong.load() == 0 && replugOk && mostAnswered ? 0 : 1;
+  return soak.counts.wrong.load() == 0 && replugOk && mostAnswered && enoughLate ? 0 : 1;
 }
 
 }  // namespace qelgui::soak
