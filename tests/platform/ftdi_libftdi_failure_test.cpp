@@ -3,7 +3,7 @@
 // error, an overflow or a stall of a converter still on the bus keeps the
 // bytes that arrived and the session goes on, through any number of bursts
 // with good transfers between; failures in a row end it, as a converter that
-// is gone does at once; and only
+// is gone does at once, and a write to it fails from then on; and only
 // transfers in flight are ever cancelled.
 #include <gtest/gtest.h>
 
@@ -145,6 +145,15 @@ TEST_P(LibftdiFailureTest, FailuresThatRepeatEndTheSessionAndBurstsDoNot) {
     EXPECT_LE(rounds, 3);
     std::string out;
     EXPECT_NE(adapter_.ReadAvailable(out), 0);  // the link's read fails: its disconnect
+    // The chip is still on the bus and would take bytes, but the converter
+    // is given up: a write fails with the driver's error, and nothing goes.
+    const size_t taken = FromHost().size();
+    const uint8_t frame[] = {0x7E, 0xF0, 0x04, 0x00, 0x7E};
+    uint32_t written = 99;
+    EXPECT_EQ(driver_.Write(Handle(), frame, sizeof frame, &written), kFtIoError);
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(adapter_.Write(frame, sizeof frame), 0);
+    EXPECT_EQ(FromHost().size(), taken) << "bytes went to a converter given up";
     Reopen();
   }
 }
