@@ -104,10 +104,10 @@ void ZOLTDevice::SetCanTraceSink(CanTraceSink* sink) {
 
 void ZOLTDevice::WriteByte(uint8_t byte) { WriteFrame(&byte, 1); }
 
-void ZOLTDevice::WriteFrame(const uint8_t* bytes, size_t count) {
+bool ZOLTDevice::WriteFrame(const uint8_t* bytes, size_t count) {
   ZOLTDevice& device = GetInstance();
-  if (!device.NormalLinkOpen()) return;  // never into the boot loader dialogue
-  device.Write(bytes, static_cast<uint32_t>(count));
+  if (!device.NormalLinkOpen()) return true;  // never into the boot loader dialogue
+  return device.Write(bytes, static_cast<uint32_t>(count)) == 0;
 }
 
 void ZOLTDevice::ReceiveLoop() {

@@ -86,7 +86,9 @@ class ZOLTDevice : public q7t::Q7tDevice {
   void ReceiveLoop();
   static void WriteByte(uint8_t byte);
   // A whole encoded frame in one driver call (the frame sender's path).
-  static void WriteFrame(const uint8_t* bytes, size_t count);
+  // False when the driver refused it (the converter is lost); a frame
+  // dropped because no normal link is open is no such failure.
+  static bool WriteFrame(const uint8_t* bytes, size_t count);
   static void DispatchFrame(const uint8_t* message, uint8_t length);
   void SetDipSwitchStates(const uint8_t bytes[4]);
   void OnCanTraceFrame(const uint8_t* message, size_t length);

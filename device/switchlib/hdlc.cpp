@@ -66,16 +66,14 @@ size_t hdlc_encode(const uint8_t* message, uint8_t length, uint8_t* out) {
   return n;
 }
 
-void hdlc_tx_frame(const uint8_t* message, uint8_t length) {
+bool hdlc_tx_frame(const uint8_t* message, uint8_t length) {
   uint8_t wire[hdlc_max_encoded(255)];
   const size_t n = hdlc_encode(message, length, wire);
   std::lock_guard<std::mutex> lock(senderLock);
-  if (hdlc_wire_out != nullptr) {
-    hdlc_wire_out(wire, n);
-    return;
-  }
-  if (hdlc_byte_out == nullptr) return;
+  if (hdlc_wire_out != nullptr) return hdlc_wire_out(wire, n);
+  if (hdlc_byte_out == nullptr) return true;
   for (size_t i = 0; i < n; ++i) hdlc_byte_out(wire[i]);
+  return true;
 }
 
 void hdlc_rx_byte(uint8_t byte) { linkReceiver.Feed(byte, DeliverToHook, nullptr); }

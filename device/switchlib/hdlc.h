@@ -16,7 +16,9 @@ using HdlcByteOut = void (*)(uint8_t byte);
 using HdlcFrameIn = void (*)(const uint8_t* message, uint8_t length);
 // Takes a whole encoded frame (flags included) in one call; when set it is
 // used in place of hdlc_byte_out (the same wire bytes, one write per frame).
-using HdlcWireOut = void (*)(const uint8_t* bytes, size_t count);
+// Returns false when the frame was refused on its way out (the link is
+// lost): no answer to it will come.
+using HdlcWireOut = bool (*)(const uint8_t* bytes, size_t count);
 extern HdlcByteOut hdlc_byte_out;
 extern HdlcFrameIn hdlc_frame_in;
 extern HdlcWireOut hdlc_wire_out;
@@ -26,7 +28,9 @@ uint16_t fcs16_update(uint16_t fcs, const uint8_t* data, uint16_t length);
 
 // Sends one frame through hdlc_wire_out (else hdlc_byte_out, byte by byte)
 // under the sender lock, so that frames of different threads never interleave.
-void hdlc_tx_frame(const uint8_t* message, uint8_t length);
+// False when hdlc_wire_out reported the frame refused (the byte hook reports
+// nothing).
+bool hdlc_tx_frame(const uint8_t* message, uint8_t length);
 
 // Feeds one received byte (receive thread only); a good frame goes to
 // hdlc_frame_in from inside the call.

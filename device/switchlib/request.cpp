@@ -76,8 +76,9 @@ bool PassBarrier(RequestContext& ctx, std::chrono::steady_clock::time_point dead
   std::unique_lock<std::mutex> lock(ctx.answerLock);
   ctx.barrierToken = token;
   ctx.barrierPassed = false;
-  hdlc_tx_frame(ping, sizeof ping);
-  const bool passed = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.barrierPassed; });
+  // A ping the converter refused is never echoed.
+  const bool passed = hdlc_tx_frame(ping, sizeof ping) &&
+                      ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.barrierPassed; });
   ctx.barrierToken = 0;
   if (!passed) ++barriersFailed;
   return passed;
@@ -101,8 +102,11 @@ int req_transact(RequestContext& ctx) {
   const uint32_t payload = std::min<uint32_t>(ctx.payloadLength, kMaxData);
   // The link the frame goes out on (a reset may have come during the barrier).
   const uint32_t link = linkNumber.load();
-  hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
-  const bool arrived = ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
+  // A request the converter refused (it is lost) gets no answer: it fails
+  // now, not at its deadline. Part of it may have gone out, so it counts as
+  // timed out and the next request passes a barrier all the same.
+  const bool sent = hdlc_tx_frame(ctx.request, static_cast<uint8_t>(payload + 2));
+  const bool arrived = sent && ctx.answerSignal.wait_until(lock, deadline, [&ctx] { return ctx.arrived; });
   ctx.waiting = false;  // from here on the answer stays as it is while the caller reads it
   if (!arrived) {
     ctx.resync = true;

@@ -1,7 +1,8 @@
 // The tool's device object over the libftdi1 backend, with emulated boxes on
 // the bus behind libftdi1's calls: listing, connecting with the version
-// check, requests, the reset pulse on CBUS0, an unplug while connected and
-// failed transfers that are no unplug, as over the emulated driver.
+// check, requests, the reset pulse on CBUS0, an unplug while connected,
+// failed transfers that are no unplug and failures that repeat, as over the
+// emulated driver.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,12 +15,14 @@
 #include "platform/ftdi_libftdi.h"
 #include "emulator/usb/chip_model.h"
 #include "emulator/usb/emulated_usb.h"
+#include "tests/support/eventually.h"
 
 namespace qelgui::platform::testing {
 namespace {
 
 using namespace std::chrono_literals;
 using zolt::ZOLTDevice;
+using qelgui::testing::Eventually;
 
 struct CountingSink : zolt::DeviceEventSink {
   std::atomic<int> disconnected{0};
@@ -103,7 +106,7 @@ TEST_F(LibftdiBoxTest, AnUnplugWhileConnectedIsReported) {
   EXPECT_EQ(mdio_read(0x18, 1, &value), kReqOk);
 }
 
-TEST_F(LibftdiBoxTest, ATransferThatFailsWhileConnectedEndsNothing) {
+TEST_F(LibftdiBoxTest, ATransferThatFailsWhileConnectedEndsNothingAndFailuresThatRepeatEndTheLink) {
   // The converter stays on the bus: a bus error, an overflow or a stall of
   // its bulk-in pipe (on the packet that carries the answer, or before it).
   emulated_->AddBox(Box("ZQ000001"));
@@ -125,6 +128,23 @@ TEST_F(LibftdiBoxTest, ATransferThatFailsWhileConnectedEndsNothing) {
   uint32_t turnaround = 0;
   EXPECT_EQ(ping_turnaround(&turnaround), kReqOk);
   EXPECT_EQ(sink.disconnected.load(), 0);
+
+  // Every packet fails from now on: the converter's reader gives it up and
+  // the link's disconnect is posted. Requests made before the owner
+  // disconnects (the second after a barrier ping) fail at once, not at
+  // their time-out: a long one here, so that only a wait for it can reach
+  // the bound.
+  req_set_second_for_testing(30s);
+  chip->FailPackets(Fault::Error, 1 << 30);
+  ASSERT_TRUE(Eventually([&] { return sink.disconnected.load() == 1; }));
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i == 0 ? "request" : "barrier and request");
+    const auto start = std::chrono::steady_clock::now();
+    uint16_t value = 0;
+    EXPECT_EQ(mdio_read(0x18, 1, &value), kReqTimeout);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 15s) << "the request waited for its time-out";
+  }
+  EXPECT_EQ(sink.disconnected.load(), 1);
 }
 
 }  // namespace

@@ -1,9 +1,10 @@
 // The libftdi1 backend's bulk-in pipe when transfers fail, over the modelled
 // chip on a virtual clock, on a full-speed and a high-speed chip: a bus
 // error, an overflow or a stall of a converter still on the bus keeps the
-// bytes that arrived and the session goes on; failures that repeat end it, as
-// a converter that is gone does at once; and only transfers in flight are
-// ever cancelled.
+// bytes that arrived and the session goes on, through any number of bursts
+// with good transfers between; failures in a row end it, as a converter that
+// is gone does at once, and a write to it fails from then on; and only
+// transfers in flight are ever cancelled.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,13 @@ using namespace std::chrono_literals;
 using Fault = emu::ChipModel::Fault;
 
 constexpr int kTransfers = 4;  // the backend's bulk-in transfers in flight
+// Transfers failed in a row that end a session: three rounds of them.
+constexpr int kFailureLimit = 3 * kTransfers;
+// A burst fails every transfer in flight twice; a session takes three.
+constexpr int kBurstFailures = 2 * kTransfers;
+constexpr int kBursts = 3;
+static_assert(kBurstFailures < kFailureLimit && kBursts * kBurstFailures > kFailureLimit,
+              "each burst below the limit, the bursts of a session together above it");
 
 struct FaultCase {
   const char* name;
@@ -54,18 +62,19 @@ class LibftdiFailureTest : public LibftdiReadTest {
   void RequestAnswered(uint8_t seed) {
     const Bytes request = {0x7E, 0xF1, 0x04, seed, 0x5E, 0x7E};
     ASSERT_EQ(adapter_.Write(request.data(), static_cast<uint32_t>(request.size())), 0);
-    const ScriptedOpen* open = usb_.OpenOf("ZQ000001");
-    Bytes fromHost;
-    {
-      std::lock_guard<std::mutex> lock(usb_.lock);
-      fromHost = open->fromHost;
-    }
+    const Bytes fromHost = FromHost();
     ASSERT_GE(fromHost.size(), request.size());
     EXPECT_EQ(Bytes(fromHost.end() - static_cast<std::ptrdiff_t>(request.size()), fromHost.end()), request);
     const Bytes answer = Pattern(Payload() + 9, seed);
     chip_->FromLine(answer);
     chip_->Advance(kLatency + kUsbTime);
     EXPECT_EQ(Take(), answer);
+  }
+  // Every byte the chip has taken from the host this session.
+  Bytes FromHost() {
+    const ScriptedOpen* open = usb_.OpenOf("ZQ000001");
+    std::lock_guard<std::mutex> lock(usb_.lock);
+    return open->fromHost;
   }
   void RefuseSubmits(int from, int count, int with) {
     std::lock_guard<std::mutex> lock(usb_.lock);
@@ -107,17 +116,22 @@ TEST_P(LibftdiFailureTest, AFailedTransferKeepsItsWholePacketsAndTheSessionGoesO
   }
 }
 
-TEST_P(LibftdiFailureTest, FailuresThatRepeatEndTheSessionAndABurstDoesNot) {
+TEST_P(LibftdiFailureTest, FailuresThatRepeatEndTheSessionAndBurstsDoNot) {
   for (const FaultCase& c : kFaults) {
     SCOPED_TRACE(c.name);
-    // A burst: every transfer in flight fails, and fails again once out
-    // again (a stall: twice halted).
-    int failed = chip_->FailedTransfers();
-    chip_->FailPackets(c.fault, c.fault == Fault::Stall ? 2 : 2 * kTransfers);
-    for (int i = 0; i < 4; ++i) Round();
-    EXPECT_EQ(chip_->FailedTransfers() - failed, 2 * kTransfers);
-    ASSERT_FALSE(Ended());
-    RequestAnswered(7);
+    // Bursts, each followed by good transfers and an answered request: every
+    // transfer in flight fails, and fails again once out again (a stall:
+    // twice halted). Each burst stays below the limit; together they pass
+    // it, so a count that outlived the good transfers would end the session.
+    for (int burst = 0; burst < kBursts; ++burst) {
+      SCOPED_TRACE(::testing::Message() << "burst " << burst + 1);
+      const int failed = chip_->FailedTransfers();
+      chip_->FailPackets(c.fault, c.fault == Fault::Stall ? 2 : kBurstFailures);
+      for (int i = 0; i < 4; ++i) Round();
+      EXPECT_EQ(chip_->FailedTransfers() - failed, kBurstFailures);
+      ASSERT_FALSE(Ended());
+      RequestAnswered(static_cast<uint8_t>(7 + burst));
+    }
 
     // For good: every packet fails from now on. The session ends within
     // three rounds of the four transfers failing.
@@ -131,6 +145,15 @@ TEST_P(LibftdiFailureTest, FailuresThatRepeatEndTheSessionAndABurstDoesNot) {
     EXPECT_LE(rounds, 3);
     std::string out;
     EXPECT_NE(adapter_.ReadAvailable(out), 0);  // the link's read fails: its disconnect
+    // The chip is still on the bus and would take bytes, but the converter
+    // is given up: a write fails with the driver's error, and nothing goes.
+    const size_t taken = FromHost().size();
+    const uint8_t frame[] = {0x7E, 0xF0, 0x04, 0x00, 0x7E};
+    uint32_t written = 99;
+    EXPECT_EQ(driver_.Write(Handle(), frame, sizeof frame, &written), kFtIoError);
+    EXPECT_EQ(written, 0u);
+    EXPECT_NE(adapter_.Write(frame, sizeof frame), 0);
+    EXPECT_EQ(FromHost().size(), taken) << "bytes went to a converter given up";
     Reopen();
   }
 }

@@ -62,7 +62,10 @@ TEST_F(HdlcTest, WorkedFramesGoOnTheWireExactly) {
 TEST_F(HdlcTest, AWholeFrameGoesOutInOneCallWhenTheFrameHookIsSet) {
   static std::vector<Bytes> calls;
   calls.clear();
-  hdlc_wire_out = [](const uint8_t* bytes, size_t count) { calls.emplace_back(bytes, bytes + count); };
+  hdlc_wire_out = [](const uint8_t* bytes, size_t count) {
+    calls.emplace_back(bytes, bytes + count);
+    return true;
+  };
   const Bytes message{0xF0, 0x02, 0x18, 0x01, 0x00, 0x00};
   EXPECT_TRUE(Send(message).empty());  // nothing byte by byte
   hdlc_wire_out = nullptr;
