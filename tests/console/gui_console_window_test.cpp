@@ -1,9 +1,12 @@
 // The console tool and the console window in this process: placing, hiding
 // and showing the window, typed lines reaching the command loop, the control
-// keys, and a console that cannot be made.
+// keys, lines wider than the window, and a console that cannot be made.
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "app/application.h"
 #include "console/command_loop.h"
@@ -12,9 +15,6 @@
 #include "console/tqlx_console.h"
 #include "gui/app_context.h"
 #include "tests/gui/gui_fixture.h"
-
-#include <algorithm>
-#include <vector>
 
 namespace qelgui::testing {
 namespace {
@@ -108,8 +108,8 @@ std::vector<ShownLine> ShownLines(wxTextCtrl* view) {
   return lines;
 }
 
-// The right end of the line's last character in the view, which stays
-// inside the view when the line can be read whole.
+// Whether the line's last character ends inside the view, as it does when
+// the line can be read whole.
 bool EndsInside(wxTextCtrl* view, const ShownLine& line) {
   const wxPoint at = view->PositionToCoords(line.last);
   return at != wxDefaultPosition && at.x >= 0 &&
@@ -139,7 +139,10 @@ TEST_F(ConsoleWindowTest, LinesWiderThanTheWindowReadWhole) {
     EXPECT_GT(view->GetTextExtent(text).x, view->GetClientSize().x) << text;
   }
   // The view lays its text out in its own time.
-  PumpUntil([&] { return std::all_of(lines.begin(), lines.end(), [&](const ShownLine& l) { return EndsInside(view, l); }); });
+  auto allInside = [&] {
+    return std::all_of(lines.begin(), lines.end(), [&](const ShownLine& l) { return EndsInside(view, l); });
+  };
+  PumpUntil(allInside);
   for (const ShownLine& line : lines) EXPECT_TRUE(EndsInside(view, line)) << "cut: " << line.text;
 }
 
