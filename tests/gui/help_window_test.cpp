@@ -1,6 +1,7 @@
 // The help window: a new window on the help book for every help command,
-// opened at the book's contents page, and context help that never reaches the
-// controller of a window that has been closed.
+// opened at the book's contents page with every title of its contents read
+// whole, and context help that never reaches the controller of a window that
+// has been closed.
 #include <gtest/gtest.h>
 #include <wx/cshelp.h>
 #include <wx/filefn.h>
