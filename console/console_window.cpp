@@ -46,8 +46,11 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
               "console"),
       pipes_(std::move(pipes)) {
   wxFont mono(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE));
+  // A line wider than the view wraps, as in a terminal, at a blank where it
+  // can: it is read whole without scrolling sideways. The tables the commands
+  // print are narrower than the view and keep their columns.
   output_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
-                           wxTE_MULTILINE | wxTE_READONLY | wxTE_DONTWRAP | wxHSCROLL, wxDefaultValidator, "output");
+                           wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP, wxDefaultValidator, "output");
   input_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
                           wxDefaultValidator, "input");
   output_->SetFont(mono);

@@ -1,6 +1,6 @@
 // The management console's window: a monospace view of what the process
-// writes on standard output and error, and an input line whose lines go to
-// standard input. It has no close box and cannot be closed on its own; the
+// writes on standard output and error (a line wider than the view wraps),
+// and an input line whose lines go to standard input. It has no close box and cannot be closed on its own; the
 // main window's console tool hides and shows it.
 #pragma once
 

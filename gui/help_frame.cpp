@@ -4,7 +4,12 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/treectrl.h>
+
+#include <algorithm>
 
 #include "gui/bitmap_cache.h"
 #include "gui/web_links.h"
@@ -31,6 +36,53 @@ class QuietEventHandler : public wxEvtHandler {
     return wxEvtHandler::ProcessEvent(event);
   }
 };
+
+// Calls visit(item, depth) for every item below parent, shown or folded away;
+// the items at the top of the tree have depth 1.
+template <typename Visit>
+void ForEachItem(const wxTreeCtrl& tree, const wxTreeItemId& parent, int depth, const Visit& visit) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId item = tree.GetFirstChild(parent, cookie); item.IsOk(); item = tree.GetNextChild(parent, cookie)) {
+    visit(item, depth);
+    ForEachItem(tree, item, depth + 1, visit);
+  }
+}
+
+// The width the tree's window needs inside so that no title is cut with
+// every branch open: where the tree puts the first title, one indent more
+// per level, and each title's extent in the font the tree draws it in.
+int ContentsWidthNeeded(wxTreeCtrl* tree) {
+  const wxTreeItemId root = tree->GetRootItem();
+  if (!root.IsOk()) return 0;
+  wxTreeItemIdValue cookie;
+  const wxTreeItemId first = tree->GetFirstChild(root, cookie);
+  if (!first.IsOk()) return 0;
+  tree->InvalidateBestSize();
+  tree->GetBestSize();  // places the shown items
+  wxRect firstText;
+  if (!tree->GetBoundingRect(first, firstText, true)) return 0;
+  // The rectangle is in window coordinates; the view may have scrolled.
+  const int firstLeft = tree->CalcUnscrolledPosition(firstText.GetPosition()).x;
+  const int indent = static_cast<int>(tree->GetIndent());
+  int widest = 0;
+  int rows = 0;
+  ForEachItem(*tree, root, 1, [&](const wxTreeItemId& item, int depth) {
+    wxFont font = tree->GetFont();
+    if (tree->IsBold(item)) font.MakeBold();
+    int width = 0;
+    int height = 0;
+    tree->GetTextExtent(tree->GetItemText(item), &width, &height, nullptr, nullptr, &font);
+    widest = std::max(widest, firstLeft + (depth - 1) * indent + width);
+    ++rows;
+  });
+  constexpr int kRoom = 8;  // a little room after the last letter
+  int needed = widest + kRoom;
+  // With every branch open the rows may not fit: a vertical scroll bar then
+  // takes its part of the width.
+  if (firstText.y + rows * firstText.height > tree->GetClientSize().y)
+    needed += wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, tree);
+  return needed;
+}
 
 void CollectWindows(wxWindow* window, std::vector<wxWindow*>& into) {
   into.push_back(window);
@@ -59,7 +111,30 @@ HelpFrame::HelpFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   wxLogNull quiet;  // a book that cannot be read leaves the view empty
   embeddedHelp->AddBook(wxFileName(kHelpBookName), false);
   embeddedHelp->Display("Contents");
+  // The contents tree has its width only once the window is laid out on the
+  // screen: it is fitted to its titles when it is first drawn.
+  if (bookWindow->GetTreeCtrl() != nullptr)
+    bookWindow->GetTreeCtrl()->Bind(wxEVT_PAINT, &HelpFrame::OnContentsFirstPaint, this);
   QuietenEvents();
+}
+
+void HelpFrame::OnContentsFirstPaint(wxPaintEvent& event) {
+  event.Skip();
+  bookWindow->GetTreeCtrl()->Unbind(wxEVT_PAINT, &HelpFrame::OnContentsFirstPaint, this);
+  CallAfter(&HelpFrame::FitContentsToTitles);
+}
+
+void HelpFrame::FitContentsToTitles() {
+  wxSplitterWindow* splitter = bookWindow->GetSplitterWindow();
+  wxTreeCtrl* tree = bookWindow->GetTreeCtrl();
+  if (splitter == nullptr || tree == nullptr || !splitter->IsSplit()) return;
+  const int missing = ContentsWidthNeeded(tree) - tree->GetClientSize().x;
+  if (missing <= 0) return;
+  // The page keeps the rest; the toolkit's own width stays when it suffices.
+  const int sash = splitter->GetSashPosition() + missing;
+  splitter->SetSashPosition(sash);
+  // The width the help splits at again after the contents were hidden.
+  bookWindow->GetCfgData().sashpos = sash;
 }
 
 void HelpFrame::QuietenEvents() {

@@ -38,6 +38,10 @@ class HelpFrame : public wxFrame {
   // the help view's complaints about the book are not shown; the rest of the
   // program logs as before.
   void QuietenEvents();
+  // Widens the contents beside the page so that every title of the book's
+  // contents tree, expanded or not, can be read whole at the window's size.
+  void FitContentsToTitles();
+  void OnContentsFirstPaint(wxPaintEvent& event);
   std::vector<wxWeakRef<wxWindow>> quietened_;
 };
 

@@ -6,7 +6,7 @@
 #   tools/help_screenshots.sh [build folder]        (default: build)
 # Needs: Xvfb, xdotool, ImageMagick (scripts/install-deps installs them).
 #
-# The help view beside the help window's contents shows about 640 pixels of a
+# The help view beside the help window's contents shows about 600 pixels of a
 # page. A picture is never scaled down (its text would become too small to
 # read): each one is cut to the part of the window its chapter is about, at
 # most $max_width pixels wide. A page wider than that is shown in two
@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 sim="$build/app/zolt-quillon-sim"
 out=resources/help/book/images
-max_width=620
+max_width=580
 [ -x "$sim" ] || { echo "no $sim: build it first (cmake --build $build --target zolt-quillon-sim)" >&2; exit 2; }
 zq_root=$PWD
 . tests/support/x11.sh
@@ -121,7 +121,7 @@ sleep 0.5
 xdotool key Return
 sleep 2
 # The path field's empty right part is cut out: the group then fits.
-shot "$main" firmware 881x128+160+106 262x320
+shot "$main" firmware 881x128+160+106 302x280
 shot "$main" firmware_versions 382x180+141+290
 
 # The VLAN page's tabs, by their headers.
@@ -179,13 +179,15 @@ shot "$dialog" xml_dialog 240x320+0+0
 xdotool mousemove --window "$dialog" 170 246 click 1  # Cancel
 sleep 1
 
-# The console with a few commands answered: its left part, at its own size.
+# The console with a few commands answered: its left part, at its own size
+# (the window is wider than a picture may be). The answers chosen are
+# narrower than the picture, so that none of them is cut.
 click 779 45
 console=$(find_window 'Command Line Interface$')
 sleep 1
 eval "$(xdotool getwindowgeometry --shell "$console")"
 xdotool mousemove $((X + 60)) $((Y + HEIGHT - 8)) click 1  # the input line
-for command in version ping "sreg 0x22" "mreg 0x1801" pvlan "vlan 5" cbus "wup get" "smac 0-1"; do
+for command in version ping "sreg 0x22" "mreg 0x1801" pvlan "vlan 5" cbus "wup get" "tab smac 0-1"; do
   xdotool type --delay 20 "$command"
   xdotool key Return
   sleep 1.5

@@ -1,9 +1,12 @@
 // The console tool and the console window in this process: placing, hiding
 // and showing the window, typed lines reaching the command loop, the control
-// keys, and a console that cannot be made.
+// keys, lines wider than the window, and a console that cannot be made.
 #include <gtest/gtest.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "app/application.h"
 #include "console/command_loop.h"
@@ -85,6 +88,62 @@ TEST_F(ConsoleWindowTest, ToolOpensPlacesHidesAndShows) {
 
   w->EnterLine("mreg 0x1801");
   EXPECT_TRUE(PumpUntil([&] { return Shows("register (01): "); })) << w->OutputView()->GetValue();
+}
+
+// Each line the view shows, with the position of its last character.
+struct ShownLine {
+  wxString text;
+  long last;
+};
+std::vector<ShownLine> ShownLines(wxTextCtrl* view) {
+  std::vector<ShownLine> lines;
+  const wxString all = view->GetValue();
+  long start = 0;
+  while (start < static_cast<long>(all.length())) {
+    long end = all.find('\n', start);
+    if (end == static_cast<long>(wxString::npos)) end = all.length();
+    if (end > start) lines.push_back({all.Mid(start, end - start), end - 1});
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Whether the line's last character ends inside the view, as it does when
+// the line can be read whole.
+bool EndsInside(wxTextCtrl* view, const ShownLine& line) {
+  const wxPoint at = view->PositionToCoords(line.last);
+  return at != wxDefaultPosition && at.x >= 0 &&
+         at.x + view->GetTextExtent(line.text.Last()).x <= view->GetClientSize().x;
+}
+
+TEST_F(ConsoleWindowTest, LinesWiderThanTheWindowReadWhole) {
+  RunCommand(ID_CONSOLE);
+  ASSERT_NE(Window(), nullptr);
+  wxTextCtrl* view = Window()->OutputView();
+  ASSERT_TRUE(PumpUntil([&] { return Shows("# "); }));
+  Window()->EnterLine("help");
+  ASSERT_TRUE(PumpUntil([&] { return Shows("   test mdio : perform mdio resd/write tests with all mdio nodes\n# "); }))
+      << view->GetValue();
+  // The help lines of tab, smac and vlan are wider than the window.
+  const char* const wide[] = {
+      "tab <smac|vlan|dmac|mib> [<entry number>[-<end entry number>] [<entry data_0>..<entry_data_n>]]: set or get "
+      "entries of indirectly addressable tables",
+      "   tab vlan 4-7 : lists the fith to eighth entry of the VLAN table (one entry comprises 4 VLANs, each has 13 "
+      "bits)",
+      "smac [<entry number>[-<end entry number>] [<fid> <use_fid> <st_override> <valid> <forward ports> <mac "
+      "address>] : get/set Static MAC Table entry",
+  };
+  const std::vector<ShownLine> lines = ShownLines(view);
+  for (const char* text : wide) {
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const ShownLine& l) { return l.text == text; })) << text;
+    EXPECT_GT(view->GetTextExtent(text).x, view->GetClientSize().x) << text;
+  }
+  // The view lays its text out in its own time.
+  auto allInside = [&] {
+    return std::all_of(lines.begin(), lines.end(), [&](const ShownLine& l) { return EndsInside(view, l); });
+  };
+  PumpUntil(allInside);
+  for (const ShownLine& line : lines) EXPECT_TRUE(EndsInside(view, line)) << "cut: " << line.text;
 }
 
 TEST_F(ConsoleWindowTest, ConsoleThatCannotBeMadeShowsAnError) {

@@ -1,14 +1,19 @@
 // The help window: a new window on the help book for every help command,
-// opened at the book's contents page, and context help that never reaches the
-// controller of a window that has been closed.
+// opened at the book's contents page with every title of its contents read
+// whole, and context help that never reaches the controller of a window that
+// has been closed.
 #include <gtest/gtest.h>
 #include <wx/cshelp.h>
 #include <wx/filefn.h>
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
+#include <wx/splitter.h>
 #include <wx/statusbr.h>
+#include <wx/treectrl.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -138,6 +143,54 @@ TEST_F(HelpWindowTest, HelpIsQuietWithoutSilencingTheProgram) {
 
   help->Close(true);
   Pump();
+}
+
+// Every item of the tree with every branch open: its title and the right end
+// of its text in the tree's window.
+std::vector<std::pair<wxString, int>> TitleEnds(wxTreeCtrl* tree) {
+  std::vector<std::pair<wxString, int>> ends;
+  std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& parent) {
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId item = tree->GetFirstChild(parent, cookie); item.IsOk();
+         item = tree->GetNextChild(parent, cookie)) {
+      wxRect text;
+      ends.emplace_back(tree->GetItemText(item), tree->GetBoundingRect(item, text, true) ? text.GetRight() : -1);
+      walk(item);
+    }
+  };
+  walk(tree->GetRootItem());
+  return ends;
+}
+
+TEST_F(HelpWindowTest, ContentsTitlesReadWholeAtTheFirstSize) {
+  HelpFrame* help = OpenHelp();
+  ASSERT_NE(help, nullptr);
+  wxTreeCtrl* tree = help->bookWindow->GetTreeCtrl();
+  ASSERT_NE(tree, nullptr);
+  tree->ExpandAll();  // as a user opens every branch
+  auto allFit = [&] {
+    for (const auto& [title, end] : TitleEnds(tree))
+      if (end < 0 || end >= tree->GetClientSize().x) return false;
+    return true;
+  };
+  // The window is laid out on the screen in its own time.
+  PumpUntil(allFit);
+  EXPECT_EQ(help->GetSize(), wxSize(920, 680));
+  const auto ends = TitleEnds(tree);
+  for (const auto& [title, end] : ends) {
+    EXPECT_GE(end, 0) << title;
+    EXPECT_LT(end, tree->GetClientSize().x) << "\"" << title << "\" is cut";
+  }
+  // The longest titles of the book, at two depths, are among them.
+  auto has = [&](const char* title) {
+    return std::any_of(ends.begin(), ends.end(), [&](const auto& e) { return e.first == title; });
+  };
+  EXPECT_TRUE(has("Storing settings on the device"));
+  EXPECT_TRUE(has("Dynamic MAC Address Table"));
+  // The page keeps the rest of the window.
+  wxHtmlWindow* page = help->bookWindow->GetHtmlWindow();
+  EXPECT_EQ(page->GetScreenRect().GetRight(), help->bookWindow->GetScreenRect().GetRight());
+  EXPECT_GT(page->GetClientSize().x, help->GetClientSize().x / 2);
 }
 
 TEST_F(HelpWindowTest, ResizingTheFrameResizesTheView) {

@@ -120,9 +120,10 @@ uint32_t PngWidth(const std::string& data) {
   return width;
 }
 
-// The help window opens 920 pixels wide; beside its contents pane the view
-// shows about 640 pixels of a page. A wider picture is cut at the right.
-constexpr uint32_t kHelpViewWidth = 620;
+// The help window opens 920 pixels wide; beside its contents pane, wide
+// enough for every title of the contents, the view shows about 600 pixels of
+// a page. A wider picture is cut at the right.
+constexpr uint32_t kHelpViewWidth = 580;
 
 class HelpBook : public ::testing::Test {
  protected:
