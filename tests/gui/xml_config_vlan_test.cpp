@@ -1,10 +1,10 @@
-// The VLAN and LifeCycle sections of configuration files against the real
+// The VLAN section of configuration files against the real
 // tabs and page, with the emulated box: loading the golden file, saving it
 // back byte for byte, the row rules (T labels, V indices, the VLAN grid
 // taking the file's rows and no earlier file's, which a store and a save then
 // keep), static MAC rows restored whole and files without their entry fields
 // loading as before, the matrix that goes to the box, the rows that do not,
-// MAC addresses put in form, and the life-cycle values that are only shown.
+// MAC addresses put in form.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <wx/checkbox.h>
@@ -30,99 +30,10 @@
 #include "gui/vlan_table_tab_rows.h"
 #include "tests/gui/vlan_fixture.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/gui/xml_config_vlan_fixture.h"
 
 namespace qelgui::testing {
 namespace {
-
-constexpr Ticks kVlanOnly = {false, false, true, false};
-constexpr Ticks kLifeCycleOnly = {false, false, false, true};
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-std::string Golden(const char* name = "all_sections.xml") {
-  return ReadAll(std::string(ZQ_TESTS_DIR) + "/gui/xml_config_golden/" + name);
-}
-
-// The text of one top-level section of a file, start tag to end tag.
-std::string SectionOf(const std::string& file, const std::string& name) {
-  const size_t start = file.find("<" + name + ">\n");
-  const std::string end = "</" + name + ">\n";
-  const size_t stop = file.find(end, start);
-  if (start == std::string::npos || stop == std::string::npos) return std::string();
-  return file.substr(start, stop + end.size() - start);
-}
-
-// The VLAN rows of a file, Vlan_Tabelle2 start tag to end tag, without
-// blanks: the reader takes a text without the blanks around it (a VID read
-// from the box is saved as " 100" and loads as "100").
-std::string TableOf(const std::string& file) {
-  const size_t start = file.find("<Vlan_Tabelle2>");
-  const size_t stop = file.find("</Vlan_Tabelle2>");
-  if (start == std::string::npos || stop == std::string::npos) return std::string();
-  std::string table = file.substr(start, stop - start);
-  table.erase(std::remove(table.begin(), table.end(), ' '), table.end());
-  return table;
-}
-
-std::vector<std::vector<wxString>> Cells(const wxGrid* grid) {
-  std::vector<std::vector<wxString>> cells;
-  for (int r = 0; r < grid->GetNumberRows(); ++r) {
-    cells.emplace_back();
-    for (int c = 0; c < grid->GetNumberCols(); ++c) cells.back().push_back(grid->GetCellValue(r, c));
-  }
-  return cells;
-}
-
-class XmlConfigVlanTest : public VlanFixture {
- protected:
-  void SetUp() override {
-    VlanFixture::SetUp();
-    char pattern[] = "/tmp/zq-xmlvlan-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
-  }
-  void TearDown() override {
-    VlanFixture::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
-  }
-  void ConnectWithVlanHandling() {
-    Connect();
-    VlanHandlingOn();
-    staticMac = page->staticMacTab;
-    vlanTab = page->vlanTab;
-    portBased = page->portBasedVlanTab;
-  }
-  void Write(const std::string& name, const std::string& bytes) { std::ofstream(dir + "/" + name) << bytes; }
-  void Load(const std::string& name, const Ticks& ticks) {
-    ScriptedFileDialog files(dir + "/" + name);
-    AnswerSelection(ticks);
-    RunCommand(ID_LOAD_CONFIG);
-  }
-  void Save(const std::string& name, const Ticks& ticks) {
-    ScriptedFileDialog files(dir + "/" + name);
-    AnswerSelection(ticks);
-    RunCommand(ID_SAVE_CONFIG);
-  }
-  // A VLAN section with these elements inside <VLAN>.
-  void WriteVlan(const std::string& name, const std::string& inside) { Write(name, "<VLAN>" + inside + "</VLAN>"); }
-  std::vector<Message> TableWrites() const {
-    std::vector<Message> writes;
-    for (const Message& m : Received(*box)) {
-      if (m.size() >= 2 && m[0] == 0xF2 && m[1] == 0x05) writes.push_back(m);
-    }
-    return writes;
-  }
-
-  std::string dir;
-  StaticMacAdressTab* staticMac = nullptr;
-  VlanTab* vlanTab = nullptr;
-  PortBasedVlanTab* portBased = nullptr;
-};
 
 TEST_F(XmlConfigVlanTest, TheGoldenVlanSectionLoadsAndSavesBackByteForByte) {
   ConnectWithVlanHandling();
@@ -761,83 +672,6 @@ TEST_F(XmlConfigVlanTest, AStaticMacTableLoadedAfterAFailedReadIsWhatTheStoreSto
   const std::vector<std::vector<uint8_t>> records = SwitchAreaRecords(box->E2p());
   const std::vector<uint8_t> record = {0x6D, 0x00, 0x05, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A, 0x00};
   EXPECT_NE(std::find(records.begin(), records.end(), record), records.end());
-}
-
-class XmlConfigLifeCycleTest : public XmlConfigVlanTest {};
-
-TEST_F(XmlConfigLifeCycleTest, LoadedValuesAreShownNotSent) {
-  Connect();
-  CanSettingsPanel* can = frame->canPage;
-  const emu::CanSettings boxBefore = box->Can();
-  Write("golden.xml", Golden());
-  box->ClearReceived();
-  Load("golden.xml", kLifeCycleOnly);
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(can->canModeChoice->GetStringSelection(), "Listen only");
-  EXPECT_EQ(can->speedChoice->GetStringSelection(), "Advanced settings");
-  EXPECT_EQ(can->phaseSeg1Choice->GetStringSelection(), "5");
-  EXPECT_EQ(can->phaseSeg2Choice->GetStringSelection(), "3");
-  EXPECT_EQ(can->brpChoice->GetStringSelection(), "17");
-  EXPECT_EQ(can->sjwChoice->GetStringSelection(), "2");
-  EXPECT_FALSE(can->largerPhase1Radio->GetValue());
-  EXPECT_TRUE(can->largerPhase2Radio->GetValue());
-  EXPECT_TRUE(can->multipleSamplingCheck->IsChecked());
-  EXPECT_FALSE(can->wakeFilterCheck->IsChecked());
-  EXPECT_EQ(can->propDelayChoice->GetStringSelection(), "4");
-  EXPECT_EQ(can->wakeSourceChoice->GetStringSelection(), "ETH_ON & CAN");
-  EXPECT_EQ(can->timeToSleepText->GetValue(), "5000");
-  EXPECT_EQ(can->pulseWidthText->GetValue(), "20");
-  EXPECT_EQ(can->pulseThresholdText->GetValue(), "");
-  EXPECT_FALSE(can->anyMessageRadio->GetValue());
-  EXPECT_TRUE(can->specificIdsRadio->GetValue());
-  EXPECT_TRUE(can->standardIdRadio->GetValue());
-  EXPECT_FALSE(can->extendedIdRadio->GetValue());
-  EXPECT_EQ(can->filter1Text->GetValue(), "7FF");
-  EXPECT_EQ(can->filter2Text->GetValue(), "1A");
-  EXPECT_EQ(can->maskText->GetValue(), "<&>");
-  // The text fields mark the page as changed, so that leaving it asks; the
-  // box has none of it yet.
-  EXPECT_TRUE(can->modified);
-  const emu::CanSettings boxAfter = box->Can();
-  EXPECT_EQ(boxAfter.cfgApplies, boxBefore.cfgApplies);
-  EXPECT_EQ(boxAfter.sleepTimeMs, boxBefore.sleepTimeMs);
-  EXPECT_EQ(boxAfter.canMode, boxBefore.canMode);
-  EXPECT_FALSE(frame->storeLabel->IsEnabled());
-
-  // "Apply Settings" then sends what the page shows: "Listen only" and the
-  // file's bit timing, not the values the page held before the load.
-  wxCommandEvent apply(wxEVT_BUTTON);
-  can->OnApply(apply);
-  const emu::CanSettings applied = box->Can();
-  EXPECT_EQ(applied.canMode, 0x60);
-  using Timing = std::vector<uint8_t>;
-  EXPECT_NE(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(boxBefore.bitTiming, boxBefore.bitTiming + 11));
-  EXPECT_EQ(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(can->bitTiming.bytes, can->bitTiming.bytes + 11));
-  EXPECT_EQ(can->speedChoice->GetStringSelection(), "Advanced settings");
-}
-
-TEST_F(XmlConfigLifeCycleTest, OnlyTheElementsTheFileHasAreSet) {
-  Connect();
-  CanSettingsPanel* can = frame->canPage;
-  Write("some.xml", "<LifeCycle><bWakeUpFilter>true</bWakeUpFilter><Selective>true</Selective></LifeCycle>");
-  can->RefreshAllRegisters();
-  const bool multiple = can->multipleSamplingCheck->IsChecked();
-  const wxString filter1 = can->filter1Text->GetValue();
-  Load("some.xml", kLifeCycleOnly);
-  EXPECT_TRUE(can->wakeFilterCheck->IsChecked());
-  EXPECT_EQ(can->multipleSamplingCheck->IsChecked(), multiple);
-  EXPECT_EQ(can->filter1Text->GetValue(), filter1);
-  EXPECT_TRUE(can->specificIdsRadio->GetValue());
-  EXPECT_FALSE(can->anyMessageRadio->GetValue());
-
-  // Saving re-reads the page from the box first: what was only shown is
-  // replaced by the box's values.
-  Save("saved.xml", kLifeCycleOnly);
-  can->RefreshAllRegisters();
-  const std::string saved = ReadAll(dir + "/saved.xml");
-  EXPECT_NE(saved.find(std::string("<bWakeUpFilter>") + (can->wakeFilterCheck->IsChecked() ? "true" : "false")),
-            std::string::npos);
-  EXPECT_NE(saved.find("<LifeCycle>\n    <CANMode>"), std::string::npos);
 }
 
 }  // namespace
