@@ -212,8 +212,9 @@ void ConfigManager::LoadXml(const wxString& path) {
     return;
   }
 
-  // Each page applied below has sent the box values that a store keeps:
-  // the store controls light.
+  // A Port Config, Sniffing or VLAN page applied below has sent the box
+  // values that a store keeps: the store controls light. Life Cycle values
+  // light them only once they are sent.
   if (portConfig) {
     portConfigPage->RefreshAllRegisters();
     Section section = xmlconfig::PortConfigLayout();

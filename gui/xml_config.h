@@ -65,7 +65,8 @@ class ConfigManager {
   // pages: each page whose section the file has is re-read from the box, set
   // from its section and applied, which lights the store controls; a page
   // whose section the file lacks is left as it is. The VLAN Table tab's grid
-  // grows to take every VLAN row of the file (up to kMaxVlanGridRows). A
+  // takes the file's VLAN rows, as many as the file has (at least the
+  // built-in rows, at most kMaxVlanGridRows), none of an earlier load's. A
   // file that cannot be read, is not well-formed XML with no whole section
   // before the fault or holds none of the ticked sections is reported
   // (caption "Error"; LoadProblemMessage) and changes nothing: no page, no
