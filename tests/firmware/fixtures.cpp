@@ -7,6 +7,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "tools/firmware_writer.h"
+
 namespace qelgui::testing {
 
 namespace {
@@ -26,78 +28,37 @@ const std::vector<uint8_t> kOutOfOrder = {0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x
 const std::vector<uint8_t> kAfterEnd = {0x11, 0x22, 0x33, 0x44};
 const std::vector<uint8_t> kDataSection = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08};
 
-// The [Program] lines of a fixture and the image they stand for.
-class Program {
- public:
-  void data(uint16_t address, const std::vector<uint8_t>& bytes, bool lowerCase = false) {
-    lines.push_back(hexRecord(0x00, address, bytes, lowerCase));
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      const size_t at = base_ + address + i;
-      if (image.size() < at + 1) image.resize(at + 1, 0);
-      image[at] = bytes[i];
-    }
-  }
-  void segment(uint16_t value) {
-    lines.push_back(hexRecord(0x02, 0, {static_cast<uint8_t>(value >> 8),
-                                        static_cast<uint8_t>(value & 0xFF)}));
-    base_ = uint32_t{value} * 16;
-  }
-  void end() { lines.push_back(":00000001FF"); }
+using iff::Program;
 
-  std::vector<std::string> lines;
-  std::vector<uint8_t> image;
-
- private:
-  uint32_t base_ = 0;
-};
-
-struct VersionTexts {
-  std::string system = "ZOLT Quillon";
-  std::string bootloader = "v1a2b";
-  std::string firmware = "v0.0.9.60";
-  std::string date = "2014/5/21";
-  bool withDate = true;
-};
+// The versions of most fixtures.
+iff::VersionTexts defaultVersions() {
+  iff::VersionTexts v;
+  v.system = "ZOLT Quillon";
+  v.bootloader = "v1a2b";
+  v.firmware = "v0.0.9.60";
+  v.date = "2014/5/21";
+  return v;
+}
 
 Program fullProgram() {
   Program p;
-  p.data(0x0000, kStartCode);
-  p.data(0x0010, kSixteenZeros);          // a real record of zeros
-  p.data(0x0040, kLowerCaseTable, true);  // 0x20..0x3F left open for now
-  p.data(0x0050, kShortBlock);            // then a gap up to 0x10004
-  p.segment(0x1000);
-  p.data(0x0004, kHighBlock);             // 0x10004
-  p.data(0x0014, kHighTail);              // 0x10014
-  p.segment(0x0000);
-  p.data(0x0030, kOutOfOrder);            // out of order; 0x20..0x2F stays zero
-  p.end();                                // not the end of the text
-  p.data(0x0060, kAfterEnd);
+  p.Data(0x0000, kStartCode);
+  p.Data(0x0010, kSixteenZeros);          // a real record of zeros
+  p.Data(0x0040, kLowerCaseTable, true);  // 0x20..0x3F left open for now
+  p.Data(0x0050, kShortBlock);            // then a gap up to 0x10004
+  p.Segment(0x1000);
+  p.Data(0x0004, kHighBlock);             // 0x10004
+  p.Data(0x0014, kHighTail);              // 0x10014
+  p.Segment(0x0000);
+  p.Data(0x0030, kOutOfOrder);            // out of order; 0x20..0x2F stays zero
+  p.End();                                // not the end of the text
+  p.Data(0x0060, kAfterEnd);
   return p;
 }
 
-std::string fileText(const VersionTexts& v, const std::vector<std::string>& program,
+std::string fileText(const iff::VersionTexts& v, const std::vector<std::string>& program,
                      const std::vector<std::string>& data, const std::string& lineEnd) {
-  std::vector<std::string> lines = {
-      "; ZOLT Quillon firmware image",
-      "# made for the tests",
-      "",
-      "[Version]",
-      "TR_SYSTEM = \"" + v.system + "\"   ; the name the box reports",
-      "BL_VERSION = " + v.bootloader,
-      "BUILD_VERSION = " + v.firmware,
-  };
-  if (v.withDate) lines.push_back("BUILD_DATUM = " + v.date + " # year/month/day");
-  lines.push_back("");
-  lines.push_back("[Program]");
-  lines.insert(lines.end(), program.begin(), program.end());
-  if (!data.empty()) {
-    lines.push_back("");
-    lines.push_back("[Data]");
-    lines.insert(lines.end(), data.begin(), data.end());
-  }
-  std::string text;
-  for (const std::string& line : lines) text += line + lineEnd;
-  return text;
+  return iff::FileText({"; ZOLT Quillon firmware image", "# made for the tests"}, v, program, data, lineEnd);
 }
 
 std::string join(const std::vector<std::string>& lines) {
@@ -121,25 +82,9 @@ void setVersions(FirmwareFixture& f, const std::vector<uint8_t>& firmware) {
 
 }  // namespace
 
-// The checksum is computed here, independently of the codec under test.
 std::string hexRecord(uint8_t type, uint16_t address, const std::vector<uint8_t>& bytes,
                       bool lowerCase, int checksumDelta) {
-  const char* format = lowerCase ? "%02x" : "%02X";
-  std::string text = ":";
-  char pair[3];
-  unsigned sum = 0;
-  auto put = [&](unsigned byte) {
-    std::snprintf(pair, sizeof pair, format, byte & 0xFF);
-    text += pair;
-    sum += byte;
-  };
-  put(static_cast<unsigned>(bytes.size()));
-  put(address >> 8);
-  put(address & 0xFF);
-  put(type);
-  for (uint8_t b : bytes) put(b);
-  std::snprintf(pair, sizeof pair, format, (0x100 - (sum & 0xFF) + checksumDelta) & 0xFF);
-  return text + pair;
+  return iff::HexRecord(type, address, bytes, lowerCase, checksumDelta);
 }
 
 const std::vector<std::string>& firmwareFixtureNames() {
@@ -152,7 +97,7 @@ const std::vector<std::string>& firmwareFixtureNames() {
 FirmwareFixture writeFirmwareFixture(const std::string& name, const std::string& folder) {
   FirmwareFixture f;
   f.name = name;
-  VersionTexts versions;
+  iff::VersionTexts versions = defaultVersions();
   Program program;
   std::vector<std::string> data = {hexRecord(0x00, 0x0000, kDataSection)};
   std::string lineEnd = "\r\n";
@@ -161,16 +106,16 @@ FirmwareFixture writeFirmwareFixture(const std::string& name, const std::string&
   if (name == "full") {
     program = fullProgram();
   } else if (name == "small") {
-    program.data(0x0000, kStartCode);
-    program.data(0x0010, kHighTail);
-    program.end();
+    program.Data(0x0000, kStartCode);
+    program.Data(0x0010, kHighTail);
+    program.End();
     data.clear();
     lineEnd = "\n";
   } else if (name == "top_of_memory") {
-    program.data(0x0000, kStartCode);
-    program.segment(0x3000);
-    program.data(0xFFFF, {0xA5});  // 0x3FFFF, the last byte there is
-    program.end();
+    program.Data(0x0000, kStartCode);
+    program.Segment(0x3000);
+    program.Data(0xFFFF, {0xA5});  // 0x3FFFF, the last byte there is
+    program.End();
     lineEnd = "\n";
   } else if (name == "version_out_of_range") {
     program = fullProgram();
@@ -186,24 +131,17 @@ FirmwareFixture writeFirmwareFixture(const std::string& name, const std::string&
     f.decodes = false;
   } else if (name == "address_40000") {
     program = fullProgram();
-    program.segment(0x3000);
-    program.data(0xFFFF, {0x01, 0x02});  // 0x3FFFF and 0x40000
+    program.Segment(0x3000);
+    program.Data(0xFFFF, {0x01, 0x02});  // 0x3FFFF and 0x40000
     f.decodes = false;
   } else if (name == "flashable") {
-    // 64 bytes without an all-zero line, the version tag at 0x20.
-    for (uint16_t address = 0; address < 0x40; address += 16) {
-      std::vector<uint8_t> bytes(16);
-      for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(0x41 + address + i);
-      if (address == 0x20) bytes = {'Z', 'Q', 'F', 'W', 0, 0, 9, 70, 0xC3, 0x3C, 0x5A, 0xA5, 0x01, 0x80, 0x7F, 0xFE};
-      program.data(address, bytes);
-    }
-    program.end();
-    versions.firmware = "v0.0.9.70";
     firmware = {0, 0, 9, 70};
+    program = iff::TaggedProgram(firmware.data());
+    versions.firmware = "v0.0.9.70";
     data.clear();
     lineEnd = "\n";
   } else if (name == "no_data") {
-    program.end();
+    program.End();
     data.clear();
     lineEnd = "\n";
   } else if (name == "missing_key") {

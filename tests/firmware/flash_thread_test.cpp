@@ -17,11 +17,14 @@
 #include "device/update_guard.h"
 #include "device/zolt_device.h"
 #include "emulator/emulator.h"
+#include "firmware/firmware_file.h"
 #include "firmware/flash_thread.h"
+#include "firmware/intel_hex.h"
 #include "tests/firmware/fixtures.h"
 #include "tests/firmware/virtual_clock.h"
 #include "tests/support/forwarding_driver.h"
 #include "tests/support/link_fixture.h"
+#include "tools/firmware_writer.h"
 
 namespace qelgui {
 namespace {
@@ -473,6 +476,41 @@ TEST_F(FlashThreadTest, ASecondUpdateIsRefusedWithoutTouchingTheBox) {
   EXPECT_EQ(ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
   EXPECT_TRUE(recorder_->mainWindow().empty());
   EXPECT_FALSE(box.BootFlag());
+}
+
+// The file make-firmware writes for the emulated box: the firmware reader
+// loads it, its values fit the box as the firmware page compares them (the
+// same system and boot loader, a newer firmware, a build date at least the
+// box's), and the box's boot loader takes it; the box then reports the file's
+// firmware version.
+TEST_F(FlashThreadTest, TheGeneratedFileFitsAndFlashesTheEmulatedBox) {
+  const emu::BoxConfig config;
+  uint8_t version[4];
+  iff::NextFirmwareVersion(config, version);
+  testing::TempFolder folder;
+  FirmwareFile file;
+  ASSERT_TRUE(file.Load(folder.write("emulated.iff", iff::EmulatedBoxFile(config, version))));
+  EXPECT_TRUE(file.firmwareVersion().InAcceptedRange()) << file.firmwareVersion().ToString();
+  std::vector<uint8_t> image;
+  ASSERT_TRUE(parseIntelHex(file.programText(), image));
+
+  emu::Box& box = ConnectBox(config);
+  ZOLTDevice& device = ZOLTDevice::GetInstance();
+  auto littleEndian = [](const uint8_t bytes[4]) {
+    return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
+  };
+  EXPECT_EQ(file.systemName().ToString(), device.GetSystemName().ToString());
+  EXPECT_EQ(file.bootloaderVersion().ToString(), device.GetBootloaderVersion().ToString());
+  EXPECT_GT(littleEndian(file.firmwareVersion().bytes), littleEndian(device.GetFirmwareVersion().bytes));
+  EXPECT_GE(littleEndian(file.buildDate().bytes), littleEndian(device.GetBuildDate().bytes));
+  EXPECT_EQ(file.buildDate().ToString(), device.GetBuildDate().ToString()) << "the box's own build date";
+
+  Flash(config.serialNumber, file.programText(), Reaction::None, box);
+  EXPECT_EQ(recorder_->result(), kWorkerDone);
+  EXPECT_EQ(recorder_->error(), "");
+  EXPECT_EQ(box.FlashedImage(), image);
+  EXPECT_EQ(device.GetState(), zolt::kStateConnected);
+  EXPECT_EQ(device.GetFirmwareVersion().ToString(), file.firmwareVersion().ToString());
 }
 
 }  // namespace
