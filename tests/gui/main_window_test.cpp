@@ -1,5 +1,6 @@
 // The main window's make-up: menus, tool bar, status bar, page book, and the
-// controls' states before any box is connected.
+// controls' states before any box is connected; leaving the program with
+// unstored settings or unsent Life Cycle values.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/imaglist.h>
@@ -210,6 +211,25 @@ TEST_F(LeaveWithLifeCycleValuesTest, ACloseThatCannotBeRefusedAsksNothing) {
   Pump();
   EXPECT_TRUE(messages.empty());
   EXPECT_TRUE(Requests(*box).empty());
+  EXPECT_TRUE(Closed());
+}
+
+// Without a box there is nothing to send them to (the next connect reads the
+// box over them): leaving asks only the store question.
+TEST_F(LeaveWithLifeCycleValuesTest, WithTheBoxGoneOnlyTheStoreQuestionIsAsked) {
+  Connect();
+  TurnToPage(kPortConfigPage);
+  LoadLifeCycle();
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+  driver_->Unplug("ZQ000001");
+  ASSERT_TRUE(PumpUntil([&] { return StatusText(2) == "Not connected"; }));
+  ASSERT_TRUE(frame->canPage->modified);
+
+  answers = {wxYES};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 1u);
+  ExpectStoreQuestion(0);
   EXPECT_TRUE(Closed());
 }
 
