@@ -286,7 +286,7 @@ void CanSettingsPanel::TakeOverShownSettings() {
   const BitTimingRecord held = bitTiming;
   TakeOverControls();
   if (SameBitTimingFields(bitTiming, held)) {
-    bitTiming = held;  // the bytes the box sent stay as they were
+    bitTiming = held;  // the bytes read from the box stay as they were
     return;
   }
   const int preset = MatchBitTimingPreset(bitTiming);

@@ -136,7 +136,7 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   // changes, which lights the store controls; No leaves them unsent.
   void AskToSendLifeCycleChanges();
   // The Life Cycle Settings page holds values that leaving the program would
-  // lose unsent: typed while it is the page shown (a page left has been asked
+  // lose unsent: changed while it is the page shown (a page left has been asked
   // about), or loaded from a file (they stay while another page is shown).
   bool HoldsUnsentLifeCycleValues() const;
 
