@@ -279,10 +279,21 @@ void CanSettingsPanel::OnSettingChanged(wxCommandEvent& event) {
     }
     return;
   }
-  TakeOverShownSettings();
+  TakeOverControls();
 }
 
 void CanSettingsPanel::TakeOverShownSettings() {
+  const BitTimingRecord held = bitTiming;
+  TakeOverControls();
+  if (SameBitTimingFields(bitTiming, held)) {
+    bitTiming = held;  // the bytes read from the box stay as they were
+    return;
+  }
+  const int preset = MatchBitTimingPreset(bitTiming);
+  if (preset < kBitTimingPresetCount) bitTiming = BitTimingPresets[preset];
+}
+
+void CanSettingsPanel::TakeOverControls() {
   modified = true;
   canMode = Selected(canModeChoice);
   BitTimingFields fields;

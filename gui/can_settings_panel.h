@@ -81,7 +81,10 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   void SendSettings();
   // Takes the settings the choices, radio buttons and check boxes show over
   // (bit timing, CAN mode, wake-up source), as a change of one of them does;
-  // for a loader that set them without events.
+  // for a loader that set them without events. A file holds the timing
+  // fields but not the CNF bytes: timing fields equal to those of the record
+  // the page held keep that record whole, and fields equal to a speed
+  // preset's take the preset whole, as choosing the speed does.
   void TakeOverShownSettings();
   // The life-cycle mode display: "Always On" or "Customized".
   void ShowLifeCycleMode(const wxString& label);
@@ -139,6 +142,8 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   void CreateControls();
   void LayOut();
   void OnSettingChanged(wxCommandEvent& event);
+  // Rebuilds the settings from the controls, CNF bytes computed.
+  void TakeOverControls();
   void OnChoice(wxCommandEvent& event);
   void OnText(wxCommandEvent& event);
   void OnSend(wxCommandEvent& event);

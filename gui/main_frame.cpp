@@ -235,12 +235,7 @@ void MainFrame::BroadcastToPages(const wxEvent& event) {
 void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
   const int leaving = event.GetOldSelection();
   const int entering = event.GetSelection();
-  if (leaving == kCanPage && canPage->modified) {
-    if (ShowMessageBox("Assing changes to device?", "Changes made", wxYES_NO, this) == wxYES) {
-      wxCommandEvent apply(wxEVT_BUTTON);
-      canPage->OnApply(apply);
-    }
-  }
+  if (leaving == kCanPage && canPage->modified) AskToSendLifeCycleChanges();
   const bool connected = zolt::ZOLTDevice::GetInstance().GetState() == zolt::kStateConnected;
   if (!connected) return;
   if (entering == kSniffingPage || entering == kPortConfigPage) {
@@ -252,6 +247,13 @@ void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
     canPage->RefreshOnEnter();
   } else {
     can_trace_stop();
+  }
+}
+
+void MainFrame::AskToSendLifeCycleChanges() {
+  if (ShowMessageBox("Assing changes to device?", "Changes made", wxYES_NO, this) == wxYES) {
+    wxCommandEvent apply(wxEVT_BUTTON);
+    canPage->OnApply(apply);
   }
 }
 

@@ -132,6 +132,13 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   void EnableConfigFileCommands(bool enable);
 
   void OnPageChanging(wxBookCtrlEvent& event);
+  // "Assing changes to device?": Yes sends the Life Cycle Settings page's
+  // changes, which lights the store controls; No leaves them unsent.
+  void AskToSendLifeCycleChanges();
+  // The Life Cycle Settings page holds values that leaving the program would
+  // lose unsent: changed while it is the page shown (a page left has been asked
+  // about), or loaded from a file (they stay while another page is shown).
+  bool HoldsUnsentLifeCycleValues() const;
 
   // Commands (main_frame_commands.cpp).
   void OnLoadConfiguration(wxCommandEvent& event);

@@ -1,11 +1,13 @@
 // The main window's commands: leaving the program, and the handlers of the
 // commands whose windows and actions are built in their own changes.
+#include <wx/listbook.h>
 #include <wx/msgdlg.h>
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
 #include "device/update_guard.h"
 #include "device/zolt_device.h"
+#include "gui/can_settings_panel.h"
 #include "gui/firmware_page_slot.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
@@ -25,8 +27,20 @@ bool MainFrame::RefuseCloseDuringUpdate() {
   return true;
 }
 
+bool MainFrame::HoldsUnsentLifeCycleValues() const {
+  // Without a box there is nothing to send them to; the next connect reads
+  // the box over them anyway.
+  if (zolt::ZOLTDevice::GetInstance().GetState() != zolt::kStateConnected) return false;
+  if (!canPage->modified) return false;
+  return pageBook->GetCurrentPage() == canPage || canPage->HoldsLoadedSettings();
+}
+
+// Leaving the program leaves the Life Cycle Settings page: its unsent values
+// are asked about first. Sending them lights the store controls, so the
+// unsaved-settings question follows.
 void MainFrame::OnExit(wxCommandEvent&) {
   if (RefuseCloseDuringUpdate()) return;
+  if (HoldsUnsentLifeCycleValues()) AskToSendLifeCycleChanges();
   if (storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) return;
   Close(true);  // forced: the close handler asks nothing more
 }
@@ -36,6 +50,8 @@ void MainFrame::OnClose(wxCloseEvent& event) {
     event.Veto();
     return;
   }
+  // A close that cannot be refused (the session ends) asks nothing.
+  if (event.CanVeto() && HoldsUnsentLifeCycleValues()) AskToSendLifeCycleChanges();
   if (event.CanVeto() && storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) {
     event.Veto();
     return;

@@ -59,9 +59,13 @@ BitTimingRecord BuildBitTiming(const BitTimingFields& f) {
   return r;
 }
 
+bool SameBitTimingFields(const BitTimingRecord& a, const BitTimingRecord& b) {
+  return std::memcmp(a.bytes, b.bytes, kBitTimingFields) == 0;
+}
+
 int MatchBitTimingPreset(const BitTimingRecord& record) {
   for (int i = 0; i < kBitTimingPresetCount; ++i) {
-    if (std::memcmp(record.bytes, BitTimingPresets[i].bytes, kBitTimingFields) == 0) return i;
+    if (SameBitTimingFields(record, BitTimingPresets[i])) return i;
   }
   return kBitTimingPresetCount;
 }

@@ -43,6 +43,9 @@ BitTimingRecord BuildBitTiming(const BitTimingFields& fields);
 constexpr int kBitTimingPresetCount = 6;
 extern const BitTimingRecord BitTimingPresets[kBitTimingPresetCount];
 constexpr int kPreset500 = 4;
+// True when the two records' timing fields (bytes 0-7) are equal; their CNF
+// bytes are not compared.
+bool SameBitTimingFields(const BitTimingRecord& a, const BitTimingRecord& b);
 // The first preset whose bytes 0-7 equal the record's, or
 // kBitTimingPresetCount ("Advanced settings") when none does.
 int MatchBitTimingPreset(const BitTimingRecord& record);

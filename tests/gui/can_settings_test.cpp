@@ -85,10 +85,13 @@ const Bytes kAnyMessageBlock = Concat({{0x03}, Bytes(12, 0), {0x03}, Bytes(20, 0
 // extended ids with mask 1FFFFFFF and filter 0x123, as two tests store them.
 const Bytes k250Timing = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x01, 0x38, 0x05};
 const Bytes kExtendedSection = {0x02, 0xFF, 0xFF, 0xFF, 0x1F, 0x23, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+// The 250 kBaud preset whole, as choosing the speed (or loading its fields)
+// takes it: CNF bytes 00 00 00.
+const Bytes k250Preset = {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};
 
 // The area holding that timing and filter block, and the life-cycle block.
-Bytes AreaWith250AndExtendedFilter(const Bytes& lifeCycle) {
-  return WithCheck(Concat({k250Timing, kExtendedSection, kExtendedSection, Bytes(8, 0), lifeCycle}));
+Bytes AreaWith250AndExtendedFilter(const Bytes& lifeCycle, const Bytes& timing = k250Timing) {
+  return WithCheck(Concat({timing, kExtendedSection, kExtendedSection, Bytes(8, 0), lifeCycle}));
 }
 
 
@@ -624,7 +627,7 @@ TEST_F(CanSettingsLoadTest, SettingsLoadedFromAFileStayOnThePageUntilSent) {
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_TRUE(StoreEnabled()) << "sent, not stored";
   const emu::CanSettings can = box->Can();
-  EXPECT_EQ(Of(can.bitTiming, 11), k250Timing);
+  EXPECT_EQ(Of(can.bitTiming, 11), k250Preset);
   EXPECT_EQ(Of(can.filters, 5), (Bytes{0x02, 0xFF, 0xFF, 0xFF, 0x1F}));
   EXPECT_EQ(can.sleepTimeMs, 1234u);
   EXPECT_EQ(can.specificIds, 1);
@@ -655,7 +658,7 @@ TEST_F(CanSettingsLoadTest, AStoreFromAnotherPageStoresTheLoadedSettingsWhole) {
   EXPECT_TRUE(messages.empty());
   const Bytes lifeCycle = {0x01, 0xD2, 0x04, 0x00, 0x00, 0x01, 0x4D, 0x00,
                            0x00, 0x00, 0x21, 0x00, 0x00, 0x00, 0x00, 0x60};
-  EXPECT_EQ(Area(), AreaWith250AndExtendedFilter(lifeCycle));
+  EXPECT_EQ(Area(), AreaWith250AndExtendedFilter(lifeCycle, k250Preset));
   for (const Message& m : WithoutVlanReads(Received(*box))) {
     EXPECT_EQ(Message(m.begin(), m.begin() + 2), (Message{0xF0, 0x08}));
   }

@@ -1,5 +1,6 @@
 // The main window's make-up: menus, tool bar, status bar, page book, and the
-// controls' states before any box is connected.
+// controls' states before any box is connected; leaving the program with
+// unstored settings or unsent Life Cycle values.
 #include <gtest/gtest.h>
 #include <wx/choice.h>
 #include <wx/imaglist.h>
@@ -7,7 +8,14 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 #include <wx/toolbar.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/application.h"
 #include "device/zolt_device.h"
@@ -15,12 +23,232 @@
 #include "gui/control_frame.h"
 #include "gui/device_events_wx.h"
 #include "gui/main_frame.h"
+#include "device/update_guard.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/xml_config_actions.h"
 
 namespace qelgui::testing {
 namespace {
 
 class MainWindowTest : public GuiFixture {};
+
+// Leaving the program with values on the Life Cycle Settings page that have
+// not been sent to the box: typed on the page, or loaded from a file.
+class LeaveWithLifeCycleValuesTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    char pattern[] = "/tmp/zq-leave-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+  }
+  void TearDown() override {
+    zolt::FirmwareUpdateGuard::End();
+    GuiFixture::TearDown();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
+  void Connect() {
+    box = &driver_->AddBox({});
+    OpenMainWindow();
+    ASSERT_EQ(StatusText(2), "Connected");
+    ASSERT_EQ(box->Can().sleepTimeMs, 5000u);  // the box's power-on value
+    box->ClearReceived();
+  }
+  // Types a time to sleep on the page, which sends nothing.
+  void TypeTimeToSleep(const wxString& text) {
+    TurnToPage(kCanPage);
+    frame->canPage->timeToSleepText->SetValue(text);
+    Pump();
+    box->ClearReceived();
+  }
+  // Loads a Life Cycle section with a time to sleep of 4321.
+  void LoadLifeCycle() {
+    const std::string path = dir + "/lifecycle.xml";
+    std::ofstream(path) << "<LifeCycle><TrafficTime>4321</TrafficTime><WakeupMode>CAN only</WakeupMode></LifeCycle>";
+    ScriptedFileDialog files(path);
+    AnswerSelection({false, false, false, true});
+    RunCommand(ID_LOAD_CONFIG);
+    box->ClearReceived();
+  }
+  // The requests "Apply Settings" sends: bit timing, filters, time to
+  // sleep, pulse, wake-up source, CAN mode, then the configuration.
+  static std::vector<std::pair<uint8_t, uint8_t>> ApplyRequests() {
+    return {{0xF0, 0x41}, {0xF0, 0x47}, {0xF0, 0x53}, {0xF0, 0x61}, {0xF0, 0x62}, {0xF0, 0x4B}, {0xF0, 0x51}};
+  }
+  bool Closed() const { return frame == nullptr || frame->IsBeingDeleted(); }
+  void ExpectSendQuestion(size_t index) const {
+    ASSERT_GT(messages.size(), index);
+    EXPECT_EQ(messages[index].message, "Assing changes to device?");
+    EXPECT_EQ(messages[index].caption, "Changes made");
+    EXPECT_EQ(messages[index].style & (wxYES_NO | wxCANCEL), wxYES_NO);
+  }
+  void ExpectStoreQuestion(size_t index) const {
+    ASSERT_GT(messages.size(), index);
+    EXPECT_EQ(messages[index].caption, "Exclamation");
+    EXPECT_EQ(messages[index].message,
+              "The modified settings have not been saved...\n Sure you want to quit without store to device?");
+  }
+
+  emu::Box* box = nullptr;
+  std::string dir;
+};
+
+// Yes sends the typed values, which lights the store sign, so the store
+// question follows; its No keeps the window, and the next Exit asks only it.
+TEST_F(LeaveWithLifeCycleValuesTest, ExitWithTypedValuesAsksToSendThemBeforeTheStoreQuestion) {
+  Connect();
+  TypeTimeToSleep("1234");
+  ASSERT_FALSE(frame->storeLabel->IsEnabled());
+
+  answers = {wxYES, wxNO};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 2u);
+  ExpectSendQuestion(0);
+  ExpectStoreQuestion(1);
+  EXPECT_EQ(Requests(*box), ApplyRequests());
+  EXPECT_EQ(box->Can().sleepTimeMs, 1234u);
+  EXPECT_TRUE(frame->storeLabel->IsEnabled());
+  ASSERT_FALSE(Closed());
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
+
+  answers = {wxYES};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 3u);
+  ExpectStoreQuestion(2);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateClosed);
+}
+
+// No sends nothing; with the store sign dark the program ends.
+TEST_F(LeaveWithLifeCycleValuesTest, ExitWithTypedValuesAnsweredNoSendsNothing) {
+  Connect();
+  TypeTimeToSleep("1234");
+  answers = {wxNO};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 1u);
+  ExpectSendQuestion(0);
+  EXPECT_TRUE(Requests(*box).empty());
+  EXPECT_EQ(box->Can().sleepTimeMs, 5000u);
+  EXPECT_TRUE(Closed());
+}
+
+// Values loaded while another page is shown stay on the Life Cycle page:
+// Exit asks about them too; No goes on to the store question when the sign
+// is lit, and its No keeps the window with the values still on the page.
+TEST_F(LeaveWithLifeCycleValuesTest, ExitWithLoadedValuesAsksAboutThem) {
+  Connect();
+  TurnToPage(kPortConfigPage);
+  LoadLifeCycle();
+  ASSERT_TRUE(messages.empty());
+  frame->settingsModified = true;  // another page's change, not stored
+  frame->UpdateStoreButton();
+
+  answers = {wxNO, wxNO};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 2u);
+  ExpectSendQuestion(0);
+  ExpectStoreQuestion(1);
+  EXPECT_TRUE(Requests(*box).empty());
+  ASSERT_FALSE(Closed());
+  EXPECT_EQ(frame->canPage->timeToSleepText->GetValue(), "4321");
+
+  // Asked again while they are unsent; Yes sends them as the page shows them.
+  answers = {wxYES, wxYES};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 4u);
+  ExpectSendQuestion(2);
+  ExpectStoreQuestion(3);
+  EXPECT_EQ(box->Can().sleepTimeMs, 4321u);
+  EXPECT_EQ(box->Can().wakeSource, 1);
+  EXPECT_TRUE(Closed());
+}
+
+// The close box asks as Exit does, each question once.
+TEST_F(LeaveWithLifeCycleValuesTest, TheCloseBoxAsksAboutLoadedValues) {
+  Connect();
+  TurnToPage(kPortConfigPage);
+  LoadLifeCycle();
+
+  answers = {wxYES, wxNO};
+  EXPECT_FALSE(frame->Close(false));
+  ASSERT_EQ(messages.size(), 2u);
+  ExpectSendQuestion(0);
+  ExpectStoreQuestion(1);
+  EXPECT_EQ(box->Can().sleepTimeMs, 4321u);
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
+
+  answers = {wxYES};
+  EXPECT_TRUE(frame->Close(false));
+  Pump();
+  ASSERT_EQ(messages.size(), 3u);
+  ExpectStoreQuestion(2);
+  EXPECT_TRUE(Closed());
+}
+
+// Typed values are asked about once: leaving the page asked, and its No let
+// them go (turning back reads the box).
+TEST_F(LeaveWithLifeCycleValuesTest, TypedValuesOfAPageLeftAreNotAskedAboutAgain) {
+  Connect();
+  TypeTimeToSleep("1234");
+  answers = {wxNO};
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 1u);
+  ExpectSendQuestion(0);
+  box->ClearReceived();
+  EXPECT_TRUE(frame->Close(false));  // nothing left to ask
+  Pump();
+  EXPECT_EQ(messages.size(), 1u);
+  EXPECT_TRUE(Closed());
+  EXPECT_EQ(box->Can().sleepTimeMs, 5000u);
+}
+
+TEST_F(LeaveWithLifeCycleValuesTest, ACloseThatCannotBeRefusedAsksNothing) {
+  Connect();
+  TypeTimeToSleep("777");
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+  EXPECT_TRUE(frame->Close(true));
+  Pump();
+  EXPECT_TRUE(messages.empty());
+  EXPECT_TRUE(Requests(*box).empty());
+  EXPECT_TRUE(Closed());
+}
+
+// Without a box there is nothing to send them to (the next connect reads the
+// box over them): leaving asks only the store question.
+TEST_F(LeaveWithLifeCycleValuesTest, WithTheBoxGoneOnlyTheStoreQuestionIsAsked) {
+  Connect();
+  TurnToPage(kPortConfigPage);
+  LoadLifeCycle();
+  frame->settingsModified = true;
+  frame->UpdateStoreButton();
+  driver_->Unplug("ZQ000001");
+  ASSERT_TRUE(PumpUntil([&] { return StatusText(2) == "Not connected"; }));
+  ASSERT_TRUE(frame->canPage->modified);
+
+  answers = {wxYES};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 1u);
+  ExpectStoreQuestion(0);
+  EXPECT_TRUE(Closed());
+}
+
+// A firmware update refuses the close before anything is asked or sent.
+TEST_F(LeaveWithLifeCycleValuesTest, ARunningUpdateRefusesFirst) {
+  Connect();
+  TypeTimeToSleep("1234");
+  ASSERT_TRUE(zolt::FirmwareUpdateGuard::TryBegin());
+  answers = {wxYES};
+  RunCommand(ID_EXIT);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, kUpdateRunningMessage);
+  EXPECT_FALSE(frame->Close(false));
+  EXPECT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[1].message, kUpdateRunningMessage);
+  EXPECT_TRUE(Requests(*box).empty());
+  EXPECT_FALSE(Closed());
+  zolt::FirmwareUpdateGuard::End();
+}
 
 TEST_F(MainWindowTest, WithoutBoxTheWindowIsInItsNotConnectedForm) {
   OpenMainWindow();

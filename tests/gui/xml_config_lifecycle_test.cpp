@@ -1,7 +1,9 @@
 // The LifeCycle section of configuration files against the real page, with
-// the emulated box: the loaded values are only shown, not sent, and only the
-// elements a file has are set.
+// the emulated box: the loaded values are only shown, not sent, only the
+// elements a file has are set, and bit timing saved, loaded, applied and
+// stored keeps the bytes the box held.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
@@ -17,7 +19,141 @@
 namespace qelgui::testing {
 namespace {
 
-class XmlConfigLifeCycleTest : public XmlConfigVlanTest {};
+using Bytes = std::vector<uint8_t>;
+
+// The speed presets as choosing a speed takes them: the timing fields and
+// CNF bytes 00 00 00.
+struct Preset {
+  int item;
+  const char* speed;
+  Bytes timing;
+};
+const Preset kPresets[] = {
+    {0, "100", {0x00, 0x04, 0x00, 0x00, 0x07, 0x02, 0x00, 0x07, 0x00, 0x00, 0x00}},
+    {1, "125", {0x00, 0x03, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
+    {2, "250", {0x00, 0x01, 0x00, 0x00, 0x07, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00}},
+    {3, "320", {0x00, 0x00, 0x00, 0x00, 0x07, 0x07, 0x00, 0x07, 0x00, 0x00, 0x00}},
+    {4, "500", {0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}},
+    {5, "1000", {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}},
+};
+
+// The link's FCS-16 bit by bit (reflected 0x8408), from 0xFFFF, not complemented.
+uint16_t BitwiseFcs(const Bytes& data) {
+  uint16_t fcs = 0xFFFF;
+  for (uint8_t byte : data) {
+    fcs ^= byte;
+    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
+  }
+  return fcs;
+}
+
+class XmlConfigLifeCycleTest : public XmlConfigVlanTest {
+ protected:
+  void ConnectOnCanPage() {
+    Connect();
+    TurnToPage(kCanPage);
+    can = frame->canPage;
+  }
+  // "Apply Settings", then "Store Settings on device"; nothing is asked.
+  void ApplyAndStore() {
+    wxCommandEvent click(wxEVT_BUTTON, ID_CAN_APPLY);
+    click.SetEventObject(can->applyButton);
+    can->applyButton->GetEventHandler()->ProcessEvent(click);
+    Pump();
+    RunCommand(ID_STORE);
+    EXPECT_TRUE(messages.empty());
+  }
+  // The CAN and life-cycle area of the E2P, 0x800 to 0x83E.
+  Bytes Area() const { return Bytes(box->E2p().begin() + 0x800, box->E2p().begin() + 0x83F); }
+  Bytes Timing() const { return Bytes(can->bitTiming.bytes, can->bitTiming.bytes + 11); }
+  Bytes BoxTiming() const {
+    const emu::CanSettings settings = box->Can();
+    return Bytes(settings.bitTiming, settings.bitTiming + 11);
+  }
+  // The area holds this bit timing and a check value over its 61 bytes.
+  void ExpectAreaTiming(const Bytes& area, const Bytes& timing) const {
+    ASSERT_EQ(area.size(), 63u);
+    EXPECT_EQ(Bytes(area.begin(), area.begin() + 11), timing);
+    EXPECT_EQ(BitwiseFcs(Bytes(area.begin(), area.begin() + 61)), static_cast<uint16_t>(area[61] | area[62] << 8));
+  }
+
+  CanSettingsPanel* can = nullptr;
+};
+
+// A speed chosen, applied and stored, saved to a file; the box then runs and
+// stores another speed; the file loaded, applied and stored puts back the
+// bytes the box held, CNF bytes and check value included.
+TEST_F(XmlConfigLifeCycleTest, APresetSavedLoadedAppliedAndStoredKeepsItsBytes) {
+  ConnectOnCanPage();
+  for (const Preset& preset : kPresets) {
+    SCOPED_TRACE(preset.speed);
+    Choose(can->speedChoice, preset.item);
+    ApplyAndStore();
+    const Bytes held = Area();
+    ExpectAreaTiming(held, preset.timing);
+    Save("preset.xml", kLifeCycleOnly);
+    EXPECT_NE(ReadAll(dir + "/preset.xml").find(std::string("<BaudRate>") + preset.speed + "</BaudRate>"),
+              std::string::npos);
+
+    const Preset& other = kPresets[(preset.item + 1) % 6];
+    Choose(can->speedChoice, other.item);
+    ApplyAndStore();
+    ExpectAreaTiming(Area(), other.timing);
+
+    Load("preset.xml", kLifeCycleOnly);
+    EXPECT_EQ(can->speedChoice->GetStringSelection(), preset.speed);
+    EXPECT_EQ(Timing(), preset.timing);
+    ApplyAndStore();
+    EXPECT_EQ(BoxTiming(), preset.timing);
+    EXPECT_EQ(Area(), held);
+  }
+}
+
+// The box's own record (here its power-on 500 kbit/s timing, CNF bytes
+// computed) is kept whole by a file that holds its fields, and by one that
+// holds no bit timing at all.
+TEST_F(XmlConfigLifeCycleTest, BitTimingEqualToTheBoxsKeepsTheBoxsBytes) {
+  ConnectOnCanPage();
+  const Bytes powerOn = {0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x01, 0x90, 0x02};
+  ASSERT_EQ(BoxTiming(), powerOn);
+  EXPECT_EQ(can->speedChoice->GetStringSelection(), "500");
+  Save("box.xml", kLifeCycleOnly);
+  Load("box.xml", kLifeCycleOnly);
+  EXPECT_EQ(Timing(), powerOn);
+  ApplyAndStore();
+  ExpectAreaTiming(Area(), powerOn);
+  EXPECT_EQ(BoxTiming(), powerOn);
+
+  Write("times.xml", "<LifeCycle><TrafficTime>1234</TrafficTime></LifeCycle>");
+  Load("times.xml", kLifeCycleOnly);
+  EXPECT_EQ(Timing(), powerOn);
+  ApplyAndStore();
+  ExpectAreaTiming(Area(), powerOn);
+  EXPECT_EQ(box->Can().sleepTimeMs, 1234u);
+}
+
+// "Advanced settings" fields that match no preset round-trip with the CNF
+// bytes computed from them.
+TEST_F(XmlConfigLifeCycleTest, AdvancedSettingsRoundTripWithComputedBytes) {
+  ConnectOnCanPage();
+  Choose(can->speedChoice, 2);  // "250"
+  Click(can->multipleSamplingCheck, true);
+  const Bytes advanced = {0x00, 0x01, 0x00, 0x01, 0x07, 0x00, 0x00, 0x05, 0x01, 0x78, 0x05};
+  ASSERT_EQ(Timing(), advanced);
+  ApplyAndStore();
+  const Bytes held = Area();
+  ExpectAreaTiming(held, advanced);
+  Save("advanced.xml", kLifeCycleOnly);
+
+  Choose(can->speedChoice, 5);  // "1000"
+  ApplyAndStore();
+  Load("advanced.xml", kLifeCycleOnly);
+  EXPECT_EQ(can->speedChoice->GetStringSelection(), "Advanced settings");
+  EXPECT_EQ(Timing(), advanced);
+  ApplyAndStore();
+  EXPECT_EQ(BoxTiming(), advanced);
+  EXPECT_EQ(Area(), held);
+}
 
 TEST_F(XmlConfigLifeCycleTest, LoadedValuesAreShownNotSent) {
   Connect();
