@@ -68,8 +68,10 @@ bool ParseNumber(const std::string& text, long min, long max, long* value) {
 Cell FlagCell(const std::string& text) { return {text == "true" ? kTicked : "", true}; }
 
 Cell EntryFlagCell(const std::string& text) {
-  if (text == "true") return {kTicked, true};
-  if (text == "false" || text.empty()) return {"", true};
+  // "1" and "0" are what the cell itself holds for a tick: a "1" kept as the
+  // file has it would read as ticked anyway.
+  if (text == "true" || text == kTicked) return {kTicked, true};
+  if (text == "false" || text == "0" || text.empty()) return {"", true};
   return Untaken(text);
 }
 

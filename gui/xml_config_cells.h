@@ -45,8 +45,9 @@ bool ParseNumber(const std::string& text, long min, long max, long* value);
 // is "true"; any other text, or none, unticks it. Always taken.
 Cell FlagCell(const std::string& text);
 // A static MAC entry's own Valid and Use FID ticks, which only this program
-// writes: "true" ticks, "false" or an empty text unticks; any other text
-// ("TRUE", "1") says something the tick cannot show, and is not taken.
+// writes: "true" or "1" ticks, "false", "0" or an empty text unticks; any
+// other text ("TRUE", "yes") says something the tick cannot show, and is not
+// taken.
 Cell EntryFlagCell(const std::string& text);
 // A static MAC FID: an empty text empties the cell; a FID shows in decimal,
 // as the box gives it back; anything else is not taken.
