@@ -7,9 +7,6 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -19,6 +16,8 @@
 #include "gui/store_settings.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
+#include "gui/xml_config_cells.h"
+#include "gui/xml_config_forms.h"
 
 namespace qelgui {
 
@@ -37,9 +36,11 @@ const char* const kStaticMacHelpPage =
     "<dt><b>MAC Address</b></dt><dd>Six octets in hexadecimal, each 00 to FF; \"-\", \".\" or blanks between "
     "them are accepted as well as \":\", and octets left off at the end are 00. An address that cannot be read "
     "(a typo, an octet above FF such as 001122334455, a seventh octet, or an octet of more than two digits in an "
-    "address of fewer than six, such as 0000.0000.00ff) is refused. A row shown red holds one "
-    "from a configuration file: it is not written, and the settings cannot be stored, until the address is put "
-    "right.</dd></dl>"
+    "address of fewer than six, such as 0000.0000.00ff) is refused.</dd></dl>"
+    "<p>A row shown red holds a value from a configuration file that the table cannot take, shown as the file "
+    "has it: an address that cannot be read, a FID that is not a number from 0 to 127, or a Valid tick that is "
+    "neither true nor false. It is not written, and the settings cannot be stored, until the row is put right."
+    "</p>"
     "<p>An entry without any port drops the frames addressed to it: a simple MAC filter, which also works for "
     "broadcast and multicast addresses.</p>"
     "<h4>Editing</h4><p>Click a check cell to change it; double-click the FID or MAC cell to type. Every change "
@@ -49,8 +50,7 @@ const char* const kStaticMacHelpPage =
     "changes on the device by itself. Use <i>Store Settings</i> to keep the valid entries after a power cycle."
     "</p></body></html>";
 
-const char* const kUnreadableMacMessage =
-    "Static MAC Address Table, row %s: the MAC address \"%s\" cannot be read. Nothing was stored.";
+const char* const kUnwritableMacRowMessage = "Static MAC Address Table, row %s: %s. Nothing was stored.";
 
 namespace {
 
@@ -65,17 +65,7 @@ uint8_t IsSet(const wxString& cell) { return cell == tablegrid::kChecked ? 1 : 0
 }  // namespace
 
 bool ParseStaticMacFid(const wxString& text, uint32_t* fid) {
-  wxString trimmed = text;
-  trimmed.Trim(true).Trim(false);
-  if (trimmed.empty() || !trimmed.IsAscii()) return false;
-  const std::string narrow = trimmed.ToStdString();
-  if (!std::isdigit(static_cast<unsigned char>(narrow[0]))) return false;  // no sign, no blanks inside
-  errno = 0;
-  char* end = nullptr;
-  const unsigned long long value = std::strtoull(narrow.c_str(), &end, 0);
-  if (errno != 0 || end != narrow.c_str() + narrow.size() || value > 127) return false;
-  *fid = static_cast<uint32_t>(value);
-  return true;
+  return xmlcells::ParseStaticMacFid(ToFileText(text), fid);
 }
 
 StaticMacAdressTab::StaticMacAdressTab(wxWindow* parent) : controls::ZOLTControlFrame(parent) {
@@ -178,25 +168,26 @@ void StaticMacAdressTab::EntryToRow(wxGrid* grid, int row, const StaticMacEntry&
   for (int col = 0; col < kColumnCount; ++col) grid->SetCellValue(row, col, texts[col]);
 }
 
-bool StaticMacAdressTab::MacCellReads(int row) const {
-  const wxString text = grid->GetCellValue(row, kMacColumn);
-  // A valid row without an address would become an entry for
-  // 00:00:00:00:00:00; in a row that is not valid it writes nothing that
-  // matters.
-  if (text.empty()) return grid->GetCellValue(row, kValidColumn) != tablegrid::kChecked;
-  return ReadMacText(text);
+wxString StaticMacAdressTab::RowProblem(int row) const {
+  xmlcells::StaticMacRowCells cells;
+  cells.valid = ToFileText(grid->GetCellValue(row, kValidColumn));
+  cells.fid = ToFileText(grid->GetCellValue(row, kFidColumn));
+  cells.useFid = ToFileText(grid->GetCellValue(row, kUseFidColumn));
+  cells.mac = ToFileText(grid->GetCellValue(row, kMacColumn));
+  return FromFileText(xmlcells::StaticMacRowProblem(cells));
 }
 
 void StaticMacAdressTab::MarkUnwritableRows() {
   wxGridUpdateLocker noRepaint(grid);
   for (int row = 0; row < grid->GetNumberRows(); ++row) {
-    tablegrid::SetRowColour(grid, row, MacCellReads(row) ? tablegrid::kRowWhite : tablegrid::kRowRed);
+    tablegrid::SetRowColour(grid, row, RowProblem(row).empty() ? tablegrid::kRowWhite : tablegrid::kRowRed);
   }
 }
 
 void StaticMacAdressTab::WriteRow(int row) {
-  // The box would take text it cannot read as 00:00:00:00:00:00.
-  if (!MacCellReads(row)) {
+  // The box would take an address it cannot read as 00:00:00:00:00:00, and
+  // a FID or tick it cannot read as none.
+  if (!RowProblem(row).empty()) {
     tablegrid::SetRowColour(grid, row, tablegrid::kRowRed);
     return;
   }
@@ -252,10 +243,11 @@ bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchLi
     return false;
   }
   for (int row = 0; row < kRowCount; ++row) {
-    if (MacCellReads(row)) continue;
-    // Stored, the row would become an entry for 00:00:00:00:00:00.
-    RefuseStore(wxString::Format(kUnreadableMacMessage, grid->GetRowLabelValue(row),
-                                 grid->GetCellValue(row, kMacColumn)));
+    const wxString problem = RowProblem(row);
+    if (problem.empty()) continue;
+    // Stored, the row would become an entry for 00:00:00:00:00:00, or one
+    // without the FID or tick the row shows.
+    RefuseStore(wxString::Format(kUnwritableMacRowMessage, grid->GetRowLabelValue(row), problem));
     return false;
   }
   for (int row = 0; row < kRowCount; ++row) {

@@ -20,9 +20,9 @@ namespace qelgui {
 
 // The tab's help text.
 extern const char* const kStaticMacHelpPage;
-// A store refused for a row whose MAC text cannot be read: "%s" the row's
-// label, then the text.
-extern const char* const kUnreadableMacMessage;
+// A store refused for a row that cannot be written: "%s" the row's label,
+// then what is wrong with it.
+extern const char* const kUnwritableMacRowMessage;
 
 // FID text of the table: decimal, "0x" hexadecimal or octal with a leading
 // 0, blanks around it allowed. True with the value when it is a number in
@@ -84,11 +84,14 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   void ShowContextMenu(int row, int col);
   void OnMacTableClear(wxCommandEvent& event);
 
-  // Colours every row: red when its MAC text cannot be read as an address
-  // (a loaded file can bring one), white otherwise.
+  // Colours every row: red when it cannot be written (a loaded file can
+  // bring an address, a FID or a tick the tab cannot take), white otherwise.
   void MarkUnwritableRows();
-  // Whether the row's MAC text reads as an address (an empty one does).
-  bool MacCellReads(int row) const;
+  // Why the row cannot be written ("the FID "200" is not a number from 0 to
+  // 127"); empty when it can. Its MAC text must read as an address (an empty
+  // one does, unless the row is valid), its FID be one, its Valid and Use
+  // FID cells ticked or not.
+  wxString RowProblem(int row) const;
   // A loaded file has replaced every cell of every row: a store stores them
   // and no longer reads the box over them for an entry whose read failed.
   void TakeLoadedRows() { readFailed_ = false; }

@@ -1,8 +1,6 @@
 #include "gui/vlan_table_tab_rows.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <string>
+#include "gui/xml_config_cells.h"
 
 namespace qelgui {
 
@@ -13,18 +11,7 @@ const char* const kChecked = "1";
 }  // namespace
 
 bool ParseInteger(const wxString& text, long min, long max, long* value) {
-  std::string s = text.ToStdString();
-  const size_t first = s.find_first_not_of(" \t");
-  if (first == std::string::npos) return false;
-  const size_t last = s.find_last_not_of(" \t");
-  s = s.substr(first, last - first + 1);
-  errno = 0;
-  char* end = nullptr;
-  const long long parsed = std::strtoll(s.c_str(), &end, 0);
-  if (end == s.c_str() || *end != '\0' || errno == ERANGE) return false;
-  if (parsed < min || parsed > max) return false;
-  *value = static_cast<long>(parsed);
-  return true;
+  return xmlcells::ParseNumber(text.ToStdString(), min, max, value);
 }
 
 bool ParseVid(const wxString& text, uint16_t* vid) {

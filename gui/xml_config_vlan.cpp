@@ -3,15 +3,15 @@
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 
-#include <cstdint>
+#include <functional>
 #include <string>
 
-#include "gui/mac_text.h"
 #include "gui/port_based_vlan_tab.h"
 #include "gui/static_mac_tab.h"
 #include "gui/vlan_table_tab.h"
 #include "gui/vlan_table_tab_rows.h"
 #include "gui/xml_config.h"
+#include "gui/xml_config_cells.h"
 #include "gui/xml_config_forms.h"
 
 namespace qelgui {
@@ -39,26 +39,14 @@ bool IsTextField(size_t field, size_t textField) { return field == textField; }
 
 bool IsStaticMacText(size_t field) { return field == xmlconfig::kMacAddress || field == xmlconfig::kEntryFid; }
 
-// A static MAC row's MAC text, as the tab shows a typed address: an empty
-// cell stays empty (its row marked when valid), and text that is no address
-// stays as the file has it, its row marked.
-void SetMacCell(wxGrid* grid, int row, const std::string& text) {
-  const wxString mac = FromFileText(text);
-  wxString shown;
-  grid->SetCellValue(row, StaticMacAdressTab::kMacColumn, !mac.empty() && ReadMacText(mac, &shown) ? shown : mac);
-}
+bool IsEntryFlag(size_t field) { return field == xmlconfig::kEntryValid || field == xmlconfig::kEntryUseFid; }
 
-// A static MAC row's FID text, as the tab takes a typed FID: a FID shows as
-// the box gives it back, an empty text empties the cell, and text that is no
-// FID leaves the cell as it was.
-void SetFidCell(wxGrid* grid, int row, const std::string& text) {
-  uint32_t fid = 0;
-  const wxString typed = FromFileText(text);
-  if (typed.empty()) {
-    grid->SetCellValue(row, StaticMacAdressTab::kFidColumn, wxEmptyString);
-  } else if (ParseStaticMacFid(typed, &fid)) {
-    grid->SetCellValue(row, StaticMacAdressTab::kFidColumn, wxString::Format("%u", static_cast<unsigned>(fid)));
-  }
+// A loaded value's cell: what the tab takes from the file's text, or the
+// text as the file has it (its row is marked below). A missing element
+// leaves the cell as it is.
+void SetLoadedCell(wxGrid* grid, int row, int col, const xmlconfig::Text& text,
+                   const std::function<xmlcells::Cell(const std::string&)>& cellOf) {
+  if (text) grid->SetCellValue(row, col, FromFileText(cellOf(*text).text));
 }
 
 VlanIndex IndexOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
@@ -87,9 +75,14 @@ void writeVlan(Section& section, const PortBasedVlanTab& portBased, const Static
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const int col = kStaticMacColumns[f];
-      v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text =
-          IsStaticMacText(f) ? xmlform::CellText(staticMac.grid, int(row), col)
-                             : xmlform::CellFlag(staticMac.grid, int(row), col);
+      xmlconfig::Text& text = v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text;
+      if (IsStaticMacText(f)) {
+        text = xmlform::CellText(staticMac.grid, int(row), col);
+      } else if (IsEntryFlag(f)) {
+        text = xmlcells::EntryFlagText(ToFileText(staticMac.grid->GetCellValue(int(row), col)));
+      } else {
+        text = xmlform::CellFlag(staticMac.grid, int(row), col);
+      }
     }
   }
   v[at.Vlan8021Q()].text = xmlform::Flag(vlan.vlanEnableCheckBox);
@@ -120,45 +113,28 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
     }
   }
-  // Whether the file sets every cell of the static MAC table.
-  bool wholeStaticMac = at.staticMacRows > 0;
+  const bool wholeStaticMac = xmlcells::SetsWholeStaticMacTable(section, at);
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
-      const int col = kStaticMacColumns[f];
-      const xmlconfig::Text& text = v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text;
-      wholeStaticMac = wholeStaticMac && text;
-      if (!IsStaticMacText(f)) {
-        xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
-      } else if (text) {
-        (f == xmlconfig::kMacAddress ? SetMacCell : SetFidCell)(staticMac.grid, int(row), *text);
-      }
+      const auto field = xmlconfig::StaticMacField(f);
+      SetLoadedCell(staticMac.grid, int(row), kStaticMacColumns[f], v[at.StaticMac(row, field)].text,
+                    [field](const std::string& text) { return xmlcells::StaticMacCell(field, text); });
     }
   }
   xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
-  // Whether the file sets every cell of the VLAN Table tab.
-  bool wholeVlanTab = v[at.Vlan8021Q()].text.has_value();
+  const bool wholeVlanTab = xmlcells::SetsWholeVlanTable(section, at);
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
-      const int col = kPortColumns[f];
-      const xmlconfig::Text& text = v[at.Port(row, xmlconfig::PortField(f))].text;
-      wholeVlanTab = wholeVlanTab && text;
-      if (IsTextField(f, xmlconfig::kPvid)) {
-        xmlform::SetCellText(vlan.portGrid, int(row), col, text);
-      } else {
-        xmlform::SetCellFlag(vlan.portGrid, int(row), col, text);
-      }
+      const auto field = xmlconfig::PortField(f);
+      SetLoadedCell(vlan.portGrid, int(row), kPortColumns[f], v[at.Port(row, field)].text,
+                    [field](const std::string& text) { return xmlcells::PortCell(field, text); });
     }
   }
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
-      const int col = kVlanColumns[f];
-      const xmlconfig::Text& text = v[at.VlanRow(row, xmlconfig::VlanRowField(f))].text;
-      wholeVlanTab = wholeVlanTab && text;
-      if (f == xmlconfig::kVid || f == xmlconfig::kFid) {
-        xmlform::SetCellText(vlan.vlanGrid, int(row), col, text);
-      } else {
-        xmlform::SetCellFlag(vlan.vlanGrid, int(row), col, text);
-      }
+      const auto field = xmlconfig::VlanRowField(f);
+      SetLoadedCell(vlan.vlanGrid, int(row), kVlanColumns[f], v[at.VlanRow(row, field)].text,
+                    [field](const std::string& text) { return xmlcells::VlanRowCell(field, text); });
     }
   }
   // The file's rows are what a store stores: a read of the box that failed

@@ -338,17 +338,27 @@ TEST_F(XmlConfigVlanTest, LoadedMacAddressesTakeTheTabsForm) {
   }
 
   // A loaded FID is taken as a typed one: shown as the box gives it back,
-  // emptied by an empty text, and text that is no FID from 0 to 127 leaves
-  // the cell as it was.
-  const std::pair<const char*, const char*> fids[] = {
-      {"0x0A", "10"}, {" 017 ", "15"}, {"127", "127"}, {"", ""}, {"128", "9"}, {"abc", "9"}, {"-1", "9"}};
-  for (const auto& [text, shown] : fids) {
-    SCOPED_TRACE(text);
+  // emptied by an empty text; text that is no FID from 0 to 127 is shown as
+  // the file has it, never the cell's old FID, and its row is marked.
+  struct FidCase {
+    const char* text;
+    const char* shown;
+    bool marked;
+  };
+  const FidCase fids[] = {{"0x0A", "10", false}, {" 017 ", "15", false}, {"127", "127", false},
+                          {"", "", false},       {"128", "128", true},   {"abc", "abc", true},
+                          {"-1", "-1", true}};
+  staticMac->grid->SetCellValue(0, StaticMacAdressTab::kMacColumn, "");
+  staticMac->grid->SetCellValue(0, StaticMacAdressTab::kValidColumn, "");
+  for (const FidCase& c : fids) {
+    SCOPED_TRACE(c.text);
     staticMac->grid->SetCellValue(0, StaticMacAdressTab::kFidColumn, "9");
-    WriteVlan("fid.xml", std::string("<Static_Mac><T1><FID>") + text + "</FID><Use_FID>true</Use_FID></T1></Static_Mac>");
+    WriteVlan("fid.xml", std::string("<Static_Mac><T1><FID>") + c.text + "</FID><Use_FID>true</Use_FID></T1></Static_Mac>");
     Load("fid.xml", kVlanOnly);
-    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kFidColumn), shown);
+    EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kFidColumn), c.shown);
     EXPECT_EQ(staticMac->grid->GetCellValue(0, StaticMacAdressTab::kUseFidColumn), "1");
+    EXPECT_EQ(staticMac->grid->GetCellBackgroundColour(0, StaticMacAdressTab::kFidColumn),
+              c.marked ? wxColour(255, 0, 0) : wxColour(255, 255, 255));
   }
 }
 
