@@ -120,13 +120,15 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
     }
   }
-  // Whether the file sets every cell of the static MAC table.
+  // Whether the file sets every cell of the static MAC table, and any.
   bool wholeStaticMac = at.staticMacRows > 0;
+  bool anyStaticMac = false;
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const int col = kStaticMacColumns[f];
       const xmlconfig::Text& text = v[at.StaticMac(row, xmlconfig::StaticMacField(f))].text;
       wholeStaticMac = wholeStaticMac && text;
+      anyStaticMac = anyStaticMac || text;
       if (!IsStaticMacText(f)) {
         xmlform::SetCellFlag(staticMac.grid, int(row), col, text);
       } else if (text) {
@@ -135,13 +137,16 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
     }
   }
   xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
-  // Whether the file sets every cell of the VLAN Table tab.
-  bool wholeVlanTab = v[at.Vlan8021Q()].text.has_value();
+  // Whether the file sets the 802.1Q switch and every cell of the port grid,
+  // and whether it sets any cell of the tab's grids.
+  bool wholePorts = v[at.Vlan8021Q()].text.has_value();
+  bool anyCell = false;
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
       const int col = kPortColumns[f];
       const xmlconfig::Text& text = v[at.Port(row, xmlconfig::PortField(f))].text;
-      wholeVlanTab = wholeVlanTab && text;
+      wholePorts = wholePorts && text;
+      anyCell = anyCell || text;
       if (IsTextField(f, xmlconfig::kPvid)) {
         xmlform::SetCellText(vlan.portGrid, int(row), col, text);
       } else {
@@ -149,11 +154,13 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       }
     }
   }
+  // The VLAN rows: a file that holds any has had the grid fitted to them,
+  // every row empty (FitVlanGridToFile); a file without any leaves them.
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
       const int col = kVlanColumns[f];
       const xmlconfig::Text& text = v[at.VlanRow(row, xmlconfig::VlanRowField(f))].text;
-      wholeVlanTab = wholeVlanTab && text;
+      anyCell = anyCell || text;
       if (f == xmlconfig::kVid || f == xmlconfig::kFid) {
         xmlform::SetCellText(vlan.vlanGrid, int(row), col, text);
       } else {
@@ -166,7 +173,11 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
   // replace the whole tab; a file of the first writer's form has no Valid,
   // FID or Use FID column and so never replaces the static MAC rows.
   if (wholeStaticMac) staticMac.TakeLoadedRows();
-  if (wholeVlanTab) vlan.TakeLoadedRows();
+  if (wholePorts) vlan.TakeLoadedRows();
+  // Loaded rows reach the box only through a store: the store controls
+  // light, whatever else the load writes or fails to.
+  if (anyStaticMac) staticMac.ReportSettingsChanged();
+  if (anyCell) vlan.ReportSettingsChanged();
   // Rows the tabs cannot write show red until they are put right.
   staticMac.MarkUnwritableRows();
   vlan.MarkUnwritableRows();
