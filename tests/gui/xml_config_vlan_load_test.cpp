@@ -152,8 +152,9 @@ TEST_F(XmlConfigVlanLoadTest, AFileWithVlanRowsSetsTheWholeTableAndOneWithoutLea
 
     std::vector<std::string> want(static_cast<size_t>(c.rows));
     for (size_t i = 0; i < c.shown.size(); ++i) want[i] = std::to_string(c.shown[i].vid);
-    ASSERT_EQ(Vids(), want);
-    for (int row = static_cast<int>(c.shown.size()); row < c.rows; ++row) {
+    EXPECT_EQ(Vids(), want);
+    const int rows = std::min(c.rows, vlanTab->vlanGrid->GetNumberRows());
+    for (int row = static_cast<int>(c.shown.size()); row < rows; ++row) {
       for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(row, col), "") << row;
     }
 
@@ -251,6 +252,30 @@ TEST_F(XmlConfigVlanLoadTest, LoadedRowsLightTheStoreControls) {
   RunCommand(ID_STORE);
   EXPECT_TRUE(messages.empty());
   EXPECT_EQ(StoredVlanRecords(), std::vector<Bytes>{RecordOf({12, 4, 0x3})});
+}
+
+// A file with VLAN rows and nothing else, loaded after the tab's read of the
+// box's table failed: the store stores the file's rows, not the box's read
+// over them, and reads again only the port settings it does not have whole.
+TEST_F(XmlConfigVlanLoadTest, VlanRowsLoadedAfterAFailedReadAreStoredAndNotReadOver) {
+  ConnectWithVlanHandling();
+  box->Switch().SetVlanGroup(100, GroupOf({400, 9, 0x2}));
+  const Vlan vlan8 = {8, 3, 0x1};
+  WriteVlan("rows.xml", TableWith({vlan8}));
+  TurnToPage(kPortConfigPage);
+  page->Invalidate();
+  box->AddFault(DropGroupRead(1));  // the load's read of the table stops at group 1
+  Load("rows.xml", kVlanOnly);
+  box->ClearFaults();
+  ASSERT_EQ(Vids()[0], "8");
+  box->ClearReceived();
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(Vids()[0], "8");
+  EXPECT_EQ(StoredVlanRecords(), std::vector<Bytes>{RecordOf(vlan8)});
+  const std::vector<Message> sent = TakeReceived();
+  EXPECT_EQ(std::find(sent.begin(), sent.end(), VlanGroupRead(0)), sent.end());
 }
 
 }  // namespace
