@@ -255,28 +255,44 @@ TEST_F(XmlConfigVlanLoadTest, LoadedRowsLightTheStoreControls) {
 }
 
 // A file with VLAN rows and nothing else, loaded after the tab's read of the
-// box's table failed: the store stores the file's rows, not the box's read
-// over them, and reads again only the port settings it does not have whole.
+// box failed: the store stores the file's rows, not the box's table read
+// over them, and reads again only the port settings when they were not read
+// whole.
 TEST_F(XmlConfigVlanLoadTest, VlanRowsLoadedAfterAFailedReadAreStoredAndNotReadOver) {
   ConnectWithVlanHandling();
   box->Switch().SetVlanGroup(100, GroupOf({400, 9, 0x2}));
   const Vlan vlan8 = {8, 3, 0x1};
   WriteVlan("rows.xml", TableWith({vlan8}));
-  TurnToPage(kPortConfigPage);
-  page->Invalidate();
-  box->AddFault(DropGroupRead(1));  // the load's read of the table stops at group 1
-  Load("rows.xml", kVlanOnly);
-  box->ClearFaults();
-  ASSERT_EQ(Vids()[0], "8");
-  box->ClearReceived();
-  messages.clear();
-  RunCommand(ID_STORE);
-  EXPECT_TRUE(messages.empty());
-  EXPECT_EQ(Vids()[0], "8");
-  EXPECT_EQ(StoredVlanRecords(), std::vector<Bytes>{RecordOf(vlan8)});
-  const std::vector<Message> sent = TakeReceived();
-  EXPECT_EQ(std::find(sent.begin(), sent.end(), VlanGroupRead(0)), sent.end());
+  struct Case {
+    const char* name;
+    emu::Fault fault;
+    bool portsReadAgain;
+  };
+  const Case cases[] = {
+      {"the table's read stops at group 1", DropGroupRead(1), false},
+      {"ZOLT1's PVID does not read", DropRegister(0x02, 4 * 16 + 0x13), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TurnToPage(kPortConfigPage);
+    page->Invalidate();
+    box->AddFault(c.fault);
+    Load("rows.xml", kVlanOnly);
+    box->ClearFaults();
+    ASSERT_EQ(Vids()[0], "8");
+    ASSERT_EQ(vlanTab->portGrid->GetCellValue(0, kPortColPvid) == "error", c.portsReadAgain);
+    box->ClearReceived();
+    messages.clear();
+    RunCommand(ID_STORE);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(Vids()[0], "8");
+    EXPECT_EQ(vlanTab->portGrid->GetCellValue(0, kPortColPvid), "1");
+    EXPECT_EQ(StoredVlanRecords(), std::vector<Bytes>{RecordOf(vlan8)});
+    const std::vector<Message> sent = TakeReceived();
+    EXPECT_EQ(std::find(sent.begin(), sent.end(), VlanGroupRead(0)), sent.end());
+    const bool portRead = std::find(sent.begin(), sent.end(), MdioRead(0x06, 4 * 16 + 0x13)) != sent.end();
+    EXPECT_EQ(portRead, c.portsReadAgain);
+  }
 }
-
 }  // namespace
 }  // namespace qelgui::testing
