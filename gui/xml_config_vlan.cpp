@@ -169,9 +169,11 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
     }
   }
   // The file's rows are what a store stores: a read of the box that failed
-  // before no longer makes the store read the box over them. Only when they
-  // replace the whole tab; a file of the first writer's form has no Valid,
-  // FID or Use FID column and so never replaces the static MAC rows.
+  // before no longer makes the store read the box over them. Only where the
+  // file replaces them whole: the static MAC table when it sets every cell
+  // (a file of the first writer's form has no Valid, FID or Use FID column
+  // and so never does), the 802.1Q switch and port grid when it sets all of
+  // them; the VLAN grid is the file's whenever it holds VLAN rows.
   if (wholeStaticMac) staticMac.TakeLoadedRows();
   if (wholePorts) vlan.TakeLoadedRows();
   // Loaded rows reach the box only through a store: the store controls

@@ -153,6 +153,7 @@ TEST_F(XmlConfigVlanLoadTest, AFileWithVlanRowsSetsTheWholeTableAndOneWithoutLea
     std::vector<std::string> want(static_cast<size_t>(c.rows));
     for (size_t i = 0; i < c.shown.size(); ++i) want[i] = std::to_string(c.shown[i].vid);
     EXPECT_EQ(Vids(), want);
+    if (c.shown.size() == 5) SaveScreenshot(frame, "vlan_table_five_rows_over_forty");
     const int rows = std::min(c.rows, vlanTab->vlanGrid->GetNumberRows());
     for (int row = static_cast<int>(c.shown.size()); row < rows; ++row) {
       for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(vlanTab->vlanGrid->GetCellValue(row, col), "") << row;
@@ -204,6 +205,7 @@ TEST_F(XmlConfigVlanLoadTest, ALoadedVlanTickReachesTheBoxAndTheGridsFollowIt) {
     EXPECT_EQ(box->Switch().Register(0x06, 0x05), c.fileOn ? 0x0180 : 0x0100);
     EXPECT_EQ(vlanTab->vlanGrid->IsEnabled(), c.fileOn);
     EXPECT_EQ(vlanTab->portGrid->IsEnabled(), c.fileOn);
+    SaveScreenshot(frame, c.fileOn ? "vlan_tick_loaded_on" : "vlan_tick_loaded_off");
     EXPECT_EQ(Vids()[0], "8");
     EXPECT_TRUE(StoreControlsEnabled());
     // Turning away and back reads nothing over the loaded row.
