@@ -65,8 +65,10 @@ class VlanTab : public controls::ZOLTControlFrame {
   // A marked tab reads the 802.1Q switch, the port grid and the VLAN table
   // (up to the first group that does not read).
   void RefreshAllRegisters() override;
-  // Reads the tab first when it is still marked or its last refresh failed;
-  // when that read fails the tab adds no records and gives false. Otherwise: one
+  // Reads the tab first when it is still marked or its last refresh failed
+  // (a VLAN table a file has replaced is not read over: only the port
+  // settings are read then); when that read fails the tab adds no records
+  // and gives false. Otherwise: one
   // table-write record per group that valid rows fill, then each port's PVID
   // and flags (ZOLT1 first), then the 802.1Q switch as an OR record. False
   // too, with the store refused by a message naming the first of them, when
