@@ -141,22 +141,21 @@ void CheckVlanSection(const xc::Section& section, const xc::VlanIndex& at) {
   }
   Check(cells::SetsWholeStaticMacTable(section, at) == everyStaticMacValue);
 
-  bool everyVlanTabValue = v[at.Vlan8021Q()].text.has_value();
+  bool everyPortValue = v[at.Vlan8021Q()].text.has_value();
   for (size_t row = 0; row < xc::kTablePorts; ++row) {
     for (size_t f = 0; f < xc::kPortFields; ++f) {
       const xc::Text& text = v[at.Port(row, xc::PortField(f))].text;
-      everyVlanTabValue = everyVlanTabValue && text;
+      everyPortValue = everyPortValue && text;
       if (text) CheckPortValue(xc::PortField(f), *text);
     }
   }
+  Check(cells::SetsWholePortSettings(section, at) == everyPortValue);
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xc::kVlanRowFields; ++f) {
       const xc::Text& text = v[at.VlanRow(row, xc::VlanRowField(f))].text;
-      everyVlanTabValue = everyVlanTabValue && text;
       if (text) CheckVlanRowValue(xc::VlanRowField(f), *text);
     }
   }
-  Check(cells::SetsWholeVlanTable(section, at) == everyVlanTabValue);
 }
 
 // The bytes as the text of every kind of value.

@@ -174,10 +174,14 @@ void VlanTab::EntryToRow(wxGrid* grid, int row, const VlanEntry& entry) {
 void VlanTab::FitVlanGridToFile(size_t fileRows) {
   const int wanted = std::max(static_cast<int>(std::min<size_t>(fileRows, kMaxVlanGridRows)), vlanRows);
   const int rows = vlanGrid->GetNumberRows();
-  wxGridUpdateLocker noRepaint(vlanGrid);
-  if (rows > wanted) vlanGrid->DeleteRows(wanted, rows - wanted);
-  for (int row = vlanRows; row < std::min(rows, wanted); ++row) ClearRow(vlanGrid, row);
-  if (rows < wanted) vlanGrid->AppendRows(wanted - rows);
+  {
+    wxGridUpdateLocker noRepaint(vlanGrid);
+    if (rows > wanted) vlanGrid->DeleteRows(wanted, rows - wanted);
+    vlanGrid->ClearGrid();
+    if (rows < wanted) vlanGrid->AppendRows(wanted - rows);
+  }
+  tableKnown_ = true;
+  ReportSettingsChanged();
 }
 
 void VlanTab::ClearRow(wxGrid* grid, int row) {
@@ -285,7 +289,7 @@ void VlanTab::ClearVlanUnlessHeld(uint16_t vid, int row) {
 
 // ---- The user's changes ----
 
-void VlanTab::OnVlanEnable(wxCommandEvent&) {
+void VlanTab::SwitchVlanHandling() {
   const bool on = vlanEnableCheckBox->IsChecked();
   uint16_t value = 0;
   if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0) {
@@ -293,7 +297,17 @@ void VlanTab::OnVlanEnable(wxCommandEvent&) {
     mdio_write(kVlanSwitchDevice, kVlanEnableRegister, value);
   }
   EnableGrids(on);
-  if (on) RefreshAllRegisters();
+}
+
+void VlanTab::OnVlanEnable(wxCommandEvent&) {
+  SwitchVlanHandling();
+  if (vlanEnableCheckBox->IsChecked()) RefreshAllRegisters();
+  ReportSettingsChanged();
+}
+
+void VlanTab::ApplyLoadedVlanSwitch() {
+  // No read of the tab: it would put the box's rows over the loaded ones.
+  SwitchVlanHandling();
   ReportSettingsChanged();
 }
 

@@ -65,8 +65,10 @@ class VlanTab : public controls::ZOLTControlFrame {
   // A marked tab reads the 802.1Q switch, the port grid and the VLAN table
   // (up to the first group that does not read).
   void RefreshAllRegisters() override;
-  // Reads the tab first when it is still marked or its last refresh failed;
-  // when that read fails the tab adds no records and gives false. Otherwise: one
+  // Reads the tab first when it is still marked or its last refresh failed
+  // (a VLAN table a file has replaced is not read over: only the port
+  // settings are read then); when that read fails the tab adds no records
+  // and gives false. Otherwise: one
   // table-write record per group that valid rows fill, then each port's PVID
   // and flags (ZOLT1 first), then the 802.1Q switch as an OR record. False
   // too, with the store refused by a message naming the first of them, when
@@ -95,17 +97,22 @@ class VlanTab : public controls::ZOLTControlFrame {
   // Colours every VLAN row but keepRow: red when it has a problem, white
   // otherwise (a loaded file can bring such rows).
   void MarkUnwritableRows(int keepRow = -1);
-  // The file's rows have replaced the port grid, the VLAN grid and the 802.1Q
-  // switch: a store stores them and no longer reads the box over them.
+  // A loaded file has replaced the port grid and the 802.1Q switch: a store
+  // stores them and no longer reads the box over them. The VLAN grid is the
+  // file's once FitVlanGridToFile has made it so.
   void TakeLoadedRows();
-  // Makes the VLAN grid ready for a loaded file's VLAN table of fileRows rows:
-  // it gets as many rows as the file has, at least vlanRows and at most
-  // kMaxVlanGridRows (as a read of a box that holds more VLANs grows it).
-  // Rows beyond that go, and the rows from vlanRows on are emptied, so that
-  // nothing of an earlier file or read stays behind the file's rows; the
-  // first vlanRows rows keep what they show until the file's rows replace
-  // them.
+  // A loaded file's VLAN table, of fileRows rows (at least one), replaces the
+  // whole VLAN grid: the grid gets as many rows as the file has, at least
+  // vlanRows and at most kMaxVlanGridRows (as a read of a box that holds more
+  // VLANs grows it), every one of them empty, ready for the file's rows.
+  // Nothing of the box's table or of an earlier file stays behind them; a
+  // store stores the grid as the file leaves it, without reading the box's
+  // table over it, and the store controls light.
   void FitVlanGridToFile(size_t fileRows);
+  // A loaded 802.1Q tick goes to the box as a click on it does: register 5's
+  // bit 7 follows it, the grids are enabled or greyed, and the store controls
+  // light. The grids keep what they show.
+  void ApplyLoadedVlanSwitch();
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;
@@ -144,8 +151,11 @@ class VlanTab : public controls::ZOLTControlFrame {
   void RemarkIfAnyRowRed(int keepRow = -1);
   void BuildGrids();
   void EnableGrids(bool enable);
-  // One refresh; false when a read it needed failed.
-  bool RefreshOnce();
+  // Sets register 5's bit 7 as the tick shows it (a failed read of the
+  // register writes nothing) and enables or greys the grids to match.
+  void SwitchVlanHandling();
+  // One refresh: what it read whole is known afterwards.
+  void RefreshOnce();
   // False when a PVID or flag could not be read.
   bool RefreshPortGrid();
   bool RefreshVlanGrid();
@@ -159,9 +169,16 @@ class VlanTab : public controls::ZOLTControlFrame {
   void OnFidChanged(int row);
   void OnPvidChanged(int row, const wxString& previous);
 
-  bool refreshing_ = false;     // a refresh is running (guards against re-entry)
-  bool refreshAgain_ = false;   // a refresh was asked for while one ran
-  bool lastRefreshOk_ = false;  // the last refresh read everything it needed
+  bool refreshing_ = false;    // a refresh is running (guards against re-entry)
+  bool refreshAgain_ = false;  // a refresh was asked for while one ran
+  // The 802.1Q switch and the port grid, and the VLAN grid, hold what the box
+  // or a loaded file holds: the last refresh read them whole, or a file
+  // replaced them. A store reads again what is not known.
+  bool portsKnown_ = false;
+  bool tableKnown_ = false;
+  // A refresh reads the VLAN table too; a store's read of the port settings
+  // alone leaves a loaded table as it is.
+  bool refreshTable_ = true;
 };
 
 }  // namespace qelgui

@@ -63,21 +63,21 @@ void VlanTab::RefreshAllRegisters() {
   refreshing_ = true;
   for (int run = 0; run < kRefreshRuns; ++run) {
     needsRefresh = false;
-    lastRefreshOk_ = RefreshOnce();
+    RefreshOnce();
     if (!needsRefresh || !VlanTabsMayRead()) break;
   }
   refreshing_ = false;
 }
 
-bool VlanTab::RefreshOnce() {
+void VlanTab::RefreshOnce() {
   uint16_t value = 0;
   const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
   const bool on = read && (value & kVlanEnableBit);
   vlanEnableCheckBox->SetValue(on);
   EnableGrids(on);
   const bool portsRead = RefreshPortGrid();
-  const bool tableRead = RefreshVlanGrid();
-  return read && portsRead && tableRead;
+  portsKnown_ = read && portsRead;
+  if (refreshTable_) tableKnown_ = RefreshVlanGrid();
 }
 
 bool VlanTab::RefreshPortGrid() {
@@ -141,16 +141,21 @@ bool VlanTab::RefreshVlanGrid() {
   return complete;
 }
 
-void VlanTab::TakeLoadedRows() { lastRefreshOk_ = true; }
+void VlanTab::TakeLoadedRows() { portsKnown_ = true; }
 
 bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                 std::vector<RegisterRecord>& phy2List) {
   const char* const where = "qelgui::VlanTab::StoreAllRegisters";
   // A refresh that failed (when the tab was shown, say) left values unread,
-  // the VLANs after the group that did not read among them: read again.
-  if (!lastRefreshOk_) needsRefresh = true;
+  // the VLANs after the group that did not read among them: read again. A
+  // table a file has replaced is not read over; the port settings still are
+  // when they were not read whole and the file did not hold them all.
+  const bool readTable = needsRefresh || !tableKnown_;
+  if (!portsKnown_ || !tableKnown_) needsRefresh = true;
+  refreshTable_ = readTable;
   RefreshAllRegisters();
-  if (needsRefresh || !lastRefreshOk_) {
+  refreshTable_ = true;
+  if (needsRefresh || !portsKnown_ || !tableKnown_) {
     // What the grids hold is not what the box holds: storing it would drop
     // the VLANs not read.
     dbg_printf("%s: VLAN table not read from the box, nothing stored\n", where);

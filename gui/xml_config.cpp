@@ -3,6 +3,7 @@
 #include <wx/checkbox.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
+#include <wx/grid.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -37,6 +38,13 @@ bool MatrixLoaded(const Section& vlan) {
     }
   }
   return false;
+}
+
+// Whether a VLAN section sets the 802.1Q tick.
+bool SwitchLoaded(const Section& vlan, const StaticMacAdressTab& staticMac, const VlanTab& vlanTab) {
+  const xmlconfig::VlanIndex at{static_cast<size_t>(staticMac.grid->GetNumberRows()),
+                                static_cast<size_t>(vlanTab.vlanGrid->GetNumberRows())};
+  return at.Count() == vlan.values.size() && vlan.values[at.Vlan8021Q()].text.has_value();
 }
 
 wxString Listed(const std::vector<wxString>& pages) {
@@ -238,14 +246,18 @@ void ConfigManager::LoadXml(const wxString& path) {
   }
   if (vlan) {
     RefreshVlanTabs();
-    // The VLAN grid takes every row the file has, as far as it holds rows,
-    // and keeps none of an earlier file's behind them.
+    // A file that holds VLAN table rows sets the whole table: the grid shows
+    // exactly the file's rows, nothing of the box's or an earlier file's
+    // behind them. A file without any leaves every row of the grid as it is.
     const size_t fileRows = document.VlanRows();
     if (fileRows > static_cast<size_t>(kMaxVlanGridRows)) outcome.vlanRowsInFile = fileRows;
-    vlanTab->FitVlanGridToFile(fileRows);
+    if (fileRows > 0) vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     document.ReadSection(section);
     readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
+    // A loaded 802.1Q tick reaches the box as a click on it does, so that
+    // the tick, the box and the grids' greying agree.
+    if (SwitchLoaded(section, *staticMacTab, *vlanTab)) vlanTab->ApplyLoadedVlanSwitch();
     // The matrix goes to the box as if a box had changed, which also marks
     // the settings modified. The table tabs hold no register-bound controls:
     // their loaded rows stay in the grids until the tabs write them. A matrix

@@ -150,16 +150,11 @@ bool SetsWholeStaticMacTable(const xmlconfig::Section& section, const xmlconfig:
   return true;
 }
 
-bool SetsWholeVlanTable(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at) {
+bool SetsWholePortSettings(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at) {
   if (section.values.size() != at.Count() || !section.values[at.Vlan8021Q()].text) return false;
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
       if (!section.values[at.Port(row, xmlconfig::PortField(f))].text) return false;
-    }
-  }
-  for (size_t row = 0; row < at.vlanRows; ++row) {
-    for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
-      if (!section.values[at.VlanRow(row, xmlconfig::VlanRowField(f))].text) return false;
     }
   }
   return true;

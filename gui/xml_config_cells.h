@@ -89,10 +89,11 @@ struct StaticMacRowCells {
 std::string StaticMacRowProblem(const StaticMacRowCells& row);
 
 // Whether a file's VLAN section sets every cell of the static MAC table
-// (every row's every value element is there), and of the VLAN Table tab (the
-// 802.1Q tick, the port grid and every VLAN row). A file that does replaces
-// the tab's rows whole, and a store keeps them instead of reading the box.
+// (every row's every value element is there), and the VLAN Table tab's port
+// settings (the 802.1Q tick and every cell of the port grid). A file that
+// does replaces them whole, and a store keeps them instead of reading the
+// box. (The VLAN grid is the file's whenever the file holds VLAN rows.)
 bool SetsWholeStaticMacTable(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at);
-bool SetsWholeVlanTable(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at);
+bool SetsWholePortSettings(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at);
 
 }  // namespace qelgui::xmlcells

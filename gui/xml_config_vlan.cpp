@@ -113,36 +113,54 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
       xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
     }
   }
+  // Whether the file sets every cell of the static MAC table, and any; the
+  // 802.1Q switch and every cell of the port grid; any cell of the tab's grids.
   const bool wholeStaticMac = xmlcells::SetsWholeStaticMacTable(section, at);
+  bool anyStaticMac = false;
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const auto field = xmlconfig::StaticMacField(f);
-      SetLoadedCell(staticMac.grid, int(row), kStaticMacColumns[f], v[at.StaticMac(row, field)].text,
-                    [field](const std::string& text) { return xmlcells::StaticMacCell(field, text); });
+      const xmlconfig::Text& text = v[at.StaticMac(row, field)].text;
+      anyStaticMac = anyStaticMac || text;
+      SetLoadedCell(staticMac.grid, int(row), kStaticMacColumns[f], text,
+                    [field](const std::string& value) { return xmlcells::StaticMacCell(field, value); });
     }
   }
   xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
-  const bool wholeVlanTab = xmlcells::SetsWholeVlanTable(section, at);
+  const bool wholePorts = xmlcells::SetsWholePortSettings(section, at);
+  bool anyCell = false;
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
       const auto field = xmlconfig::PortField(f);
-      SetLoadedCell(vlan.portGrid, int(row), kPortColumns[f], v[at.Port(row, field)].text,
-                    [field](const std::string& text) { return xmlcells::PortCell(field, text); });
+      const xmlconfig::Text& text = v[at.Port(row, field)].text;
+      anyCell = anyCell || text;
+      SetLoadedCell(vlan.portGrid, int(row), kPortColumns[f], text,
+                    [field](const std::string& value) { return xmlcells::PortCell(field, value); });
     }
   }
+  // The VLAN rows: a file that holds any has had the grid fitted to them,
+  // every row empty (FitVlanGridToFile); a file without any leaves them.
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
       const auto field = xmlconfig::VlanRowField(f);
-      SetLoadedCell(vlan.vlanGrid, int(row), kVlanColumns[f], v[at.VlanRow(row, field)].text,
-                    [field](const std::string& text) { return xmlcells::VlanRowCell(field, text); });
+      const xmlconfig::Text& text = v[at.VlanRow(row, field)].text;
+      anyCell = anyCell || text;
+      SetLoadedCell(vlan.vlanGrid, int(row), kVlanColumns[f], text,
+                    [field](const std::string& value) { return xmlcells::VlanRowCell(field, value); });
     }
   }
   // The file's rows are what a store stores: a read of the box that failed
-  // before no longer makes the store read the box over them. Only when they
-  // replace the whole tab; a file of the first writer's form has no Valid,
-  // FID or Use FID column and so never replaces the static MAC rows.
+  // before no longer makes the store read the box over them. Only where the
+  // file replaces them whole: the static MAC table when it sets every cell
+  // (a file of the first writer's form has no Valid, FID or Use FID column
+  // and so never does), the 802.1Q switch and port grid when it sets all of
+  // them; the VLAN grid is the file's whenever it holds VLAN rows.
   if (wholeStaticMac) staticMac.TakeLoadedRows();
-  if (wholeVlanTab) vlan.TakeLoadedRows();
+  if (wholePorts) vlan.TakeLoadedRows();
+  // Loaded rows reach the box only through a store: the store controls
+  // light, whatever else the load writes or fails to.
+  if (anyStaticMac) staticMac.ReportSettingsChanged();
+  if (anyCell) vlan.ReportSettingsChanged();
   // Rows the tabs cannot write show red until they are put right.
   staticMac.MarkUnwritableRows();
   vlan.MarkUnwritableRows();

@@ -554,8 +554,9 @@ TEST_F(XmlConfigVlanTest, ALoadedVlanTableLeavesNoRowsOfAnEarlierFileBehind) {
   EXPECT_EQ(TableOf(again), TableOf(box32));
   EXPECT_EQ(again.find("<V32>"), std::string::npos);
 
-  // Each file after the forty rows: within the first 32 a row the file does
-  // not name keeps what it showed; behind them only the file's rows stay.
+  // Each file after the forty rows: a file with VLAN rows leaves nothing of
+  // the forty behind its own (a row it does not name is empty); a file
+  // without any leaves all forty.
   struct Case {
     const char* name;
     std::string file;
@@ -564,17 +565,16 @@ TEST_F(XmlConfigVlanTest, ALoadedVlanTableLeavesNoRowsOfAnEarlierFileBehind) {
   const Case cases[] = {
       {"five rows", "<VLAN><Vlan_Tabelle2>" + VlanRows(0, 4, 200) + "</Vlan_Tabelle2></VLAN>",
        [](std::vector<std::string>& v) {
-         v.resize(32);
+         v.assign(32, "");
          for (int i = 0; i < 5; ++i) v[i] = std::to_string(200 + i);
        }},
       {"rows V0 and V35", "<VLAN><Vlan_Tabelle2>" + VlanRows(0, 0, 300) + VlanRows(35, 35, 300) + "</Vlan_Tabelle2></VLAN>",
        [](std::vector<std::string>& v) {
-         v.resize(36);
+         v.assign(36, "");
          v[0] = "300";
-         v[32] = v[33] = v[34] = "";
          v[35] = "335";
        }},
-      {"no VLAN table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", [](std::vector<std::string>& v) { v.resize(32); }},
+      {"no VLAN table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", [](std::vector<std::string>&) {}},
       {"no VLAN section", "<Sniffing/>", [](std::vector<std::string>&) {}},
   };
   for (const Case& c : cases) {
@@ -586,8 +586,8 @@ TEST_F(XmlConfigVlanTest, ALoadedVlanTableLeavesNoRowsOfAnEarlierFileBehind) {
     std::vector<std::string> expected = forty;
     c.change(expected);
     EXPECT_EQ(Vids(grid), expected);
-    // Rows emptied behind the first 32 are empty in every cell.
-    for (int row = 32; row < grid->GetNumberRows(); ++row) {
+    // Rows the file emptied are empty in every cell.
+    for (int row = 0; row < grid->GetNumberRows(); ++row) {
       if (!expected[static_cast<size_t>(row)].empty()) continue;
       for (int col = 0; col < kVlanCols; ++col) EXPECT_EQ(grid->GetCellValue(row, col), "") << row << "," << col;
     }
