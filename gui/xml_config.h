@@ -40,13 +40,14 @@ struct LoadOutcome {
   std::vector<wxString> chosenPages;  // the pages chosen, as the selection dialog names them
   std::vector<wxString> loadedPages;  // those whose section the file has, named alike
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
+  wxString lastVlanRow;               // the name of the file's highest VLAN row, as the file has it
 };
 // The "Error" message a load ends with: the file could not be read, is
 // empty, is not well-formed XML or holds none of the chosen pages' sections
 // (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
 // sections after a fault, the message naming the pages that were loaded;
-// VLAN rows past what the grid holds). Empty when the load took what the
-// file holds.
+// VLAN rows past what the grid holds, naming the file's highest row however
+// many digits it has). Empty when the load took what the file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {
