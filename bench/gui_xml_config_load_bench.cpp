@@ -140,7 +140,8 @@ void BM_ManySectionsLoad(benchmark::State& state) {
   std::string file =
       "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <Sniffing_on_port>USB</Sniffing_on_port>\n    <ZOLT1>TX "
       "only</ZOLT1>\n    <ZOLT2>TX only</ZOLT2>\n</Sniffing>\n";
-  for (int i = 1; i < 100000; ++i) file += "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <ZOLT2>off</ZOLT2>\n    <USB/>\n</Sniffing>\n";
+  const std::string other = "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <ZOLT2>off</ZOLT2>\n    <USB/>\n</Sniffing>\n";
+  for (int i = 1; i < 100000; ++i) file += other;
   const std::string path = folder.path + "/sections.xml";
   if (!WriteFile(path, file)) {
     state.SkipWithError("cannot write the file");

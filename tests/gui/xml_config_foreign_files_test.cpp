@@ -37,13 +37,13 @@ class XmlConfigForeignFilesTest : public XmlConfigVlanTest {
   };
   Shown Show() const {
     SniffingPanel* s = frame->sniffingPage;
-    return {Cells(staticMac->grid),
-            Cells(vlanTab->portGrid),
-            Cells(vlanTab->vlanGrid),
-            portBased->ComposeMask(),
-            {s->sniffPortChoice->GetSelection(), s->zolt1MirrorChoice->GetSelection(),
-             s->zolt2MirrorChoice->GetSelection(), s->baseTxMirrorChoice->GetSelection(),
-             s->usbMirrorChoice->GetSelection()}};
+    return {
+        Cells(staticMac->grid),
+        Cells(vlanTab->portGrid),
+        Cells(vlanTab->vlanGrid),
+        portBased->ComposeMask(),
+        {s->sniffPortChoice->GetSelection(), s->zolt1MirrorChoice->GetSelection(), s->zolt2MirrorChoice->GetSelection(),
+         s->baseTxMirrorChoice->GetSelection(), s->usbMirrorChoice->GetSelection()}};
   }
 };
 
@@ -112,7 +112,8 @@ TEST_F(XmlConfigForeignFilesTest, AnElementWithTooManyAttributesIsRefusedAtOnceA
 TEST_F(XmlConfigForeignFilesTest, AFileOfVeryManyWholeSectionsLoadsItsFirst) {
   Connect();
   std::string file = Golden("sniffing_only.xml");
-  const std::string other = "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <BaseTx>off</BaseTx>\n    <USB>off</USB>\n</Sniffing>\n";
+  const std::string other =
+      "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <BaseTx>off</BaseTx>\n    <USB>off</USB>\n</Sniffing>\n";
   while (file.size() < 8000000) file += other;
   ASSERT_LT(file.size(), xmlconfig::kMaxConfigFileBytes);
   Write("many.xml", file);
@@ -152,8 +153,9 @@ TEST_F(XmlConfigForeignFilesTest, TheMessageNamesTheFilesHighestVlanRow) {
        "V12345678901234567890... (a number of 400 digits, far too large)"},
       {"the table's last row", rows({"V0", "V4095"}), ""},
       {"a leading zero", rows({"V1", "V099999999999999999999"}), ""},
-      {"a static MAC row", "<Static_Mac><T99999999999999999999><Valid>true</Valid></T99999999999999999999>"
-                           "</Static_Mac>",
+      {"a static MAC row",
+       "<Static_Mac><T99999999999999999999><Valid>true</Valid></T99999999999999999999>"
+       "</Static_Mac>",
        ""},
   };
   for (const Case& c : cases) {
