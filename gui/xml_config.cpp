@@ -47,6 +47,17 @@ bool SwitchLoaded(const Section& vlan, const StaticMacAdressTab& staticMac, cons
   return at.Count() == vlan.values.size() && vlan.values[at.Vlan8021Q()].text.has_value();
 }
 
+// The file's highest VLAN row as a message names it: whole while it is
+// short enough to read, else its first digits and how many there are.
+wxString LastVlanRowShown(const LoadOutcome& outcome) {
+  if (outcome.lastVlanRow.empty()) return wxString::Format("V%zu", outcome.vlanRowsInFile - 1);
+  constexpr size_t kShownDigits = 20;
+  const size_t digits = outcome.lastVlanRow.length() - 1;
+  if (digits <= kShownDigits) return outcome.lastVlanRow;
+  return wxString::Format("%s... (a number of %zu digits, far too large)",
+                          outcome.lastVlanRow.Left(1 + kShownDigits), digits);
+}
+
 wxString Listed(const std::vector<wxString>& pages) {
   wxString list;
   for (const wxString& page : pages) list += (list.empty() ? "" : ", ") + page;
@@ -88,9 +99,9 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
   }
   if (outcome.vlanRowsInFile > 0) {
     partly.push_back(wxString::Format(
-        "Its VLAN table has rows up to V%zu; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
+        "Its VLAN table has rows up to %s; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
         "not loaded.",
-        outcome.vlanRowsInFile - 1, kMaxVlanGridRows, kMaxVlanGridRows));
+        LastVlanRowShown(outcome), kMaxVlanGridRows, kMaxVlanGridRows));
   }
   if (partly.empty()) return wxString();
   wxString reasons;
@@ -199,10 +210,11 @@ void ConfigManager::LoadXml(const wxString& path) {
   // and applied only when the file holds its section, and a file that holds
   // none of the chosen pages' sections changes nothing at all.
   LoadOutcome outcome;
-  outcome.unreadable = FromFileText(unreadable);
+  outcome.unreadable = FromFileText(unreadable.empty() ? document.Refusal() : unreadable);
   outcome.empty = bytes.empty();
   outcome.wellFormed = document.WellFormed();
   outcome.faultLine = document.FaultLine();
+  outcome.lastVlanRow = FromFileText(document.LastVlanRowName());
   auto holds = [&](const wxCheckBox* check, bool page, const char* sectionName) {
     if (!check->IsChecked() || !page) return false;
     outcome.chosenPages.push_back(check->GetLabel());

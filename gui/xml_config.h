@@ -33,20 +33,22 @@ wxString LoadPartlyMessage(const wxString& path, const wxString& reason);
 
 // What a load found in its file, beyond the values it put on the pages.
 struct LoadOutcome {
-  wxString unreadable;                // why the file could not be read; empty when it was read
+  wxString unreadable;                // why the file could not be read or was refused; empty when it was read
   bool empty = false;                 // the file holds nothing
   bool wellFormed = true;             // the XML reader read it whole
   int faultLine = 0;                  // where it stopped, when it did (0: not known)
   std::vector<wxString> chosenPages;  // the pages chosen, as the selection dialog names them
   std::vector<wxString> loadedPages;  // those whose section the file has, named alike
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
+  wxString lastVlanRow;               // the name of the file's highest VLAN row, as the file has it
 };
-// The "Error" message a load ends with: the file could not be read, is
-// empty, is not well-formed XML or holds none of the chosen pages' sections
+// The "Error" message a load ends with: the file could not be read, was
+// refused unread (an element crowded with attributes), is empty, is not
+// well-formed XML or holds none of the chosen pages' sections
 // (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
 // sections after a fault, the message naming the pages that were loaded;
-// VLAN rows past what the grid holds). Empty when the load took what the
-// file holds.
+// VLAN rows past what the grid holds, naming the file's highest row however
+// many digits it has). Empty when the load took what the file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {

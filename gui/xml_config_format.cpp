@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <unordered_map>
 #include <utility>
@@ -71,19 +72,113 @@ class ChildIndex {
   std::unordered_map<const tinyxml2::XMLElement*, Children> children_;
 };
 
-// The index of a row element named "V" + index in decimal, as vlanRowName
-// writes it (no sign, no leading zero); false for any other name. An index
-// at or above the limit reads as the limit.
-bool VlanRowIndex(const char* name, size_t limit, size_t* index) {
+// Whether an element is named as vlanRowName names a row: "V" and the index
+// in decimal, without sign or leading zero.
+bool IsVlanRowName(const char* name) {
   if (name[0] != 'V' || name[1] < '0' || name[1] > '9') return false;
   if (name[1] == '0' && name[2] != '\0') return false;
-  size_t value = 0;
   for (const char* digit = name + 1; *digit; ++digit) {
     if (*digit < '0' || *digit > '9') return false;
-    if (value < limit) value = value * 10 + static_cast<size_t>(*digit - '0');
+  }
+  return true;
+}
+
+// The index of a row element named as vlanRowName names it; false for any
+// other name. An index at or above the limit reads as the limit.
+bool VlanRowIndex(const char* name, size_t limit, size_t* index) {
+  if (!IsVlanRowName(name)) return false;
+  size_t value = 0;
+  for (const char* digit = name + 1; *digit && value < limit; ++digit) {
+    value = value * 10 + static_cast<size_t>(*digit - '0');
   }
   *index = value < limit ? value : limit;
   return true;
+}
+
+// An element that carries more attributes than the XML reader is given.
+struct CrowdedElement {
+  std::string name;
+  size_t attributes = 0;
+  int line = 0;
+};
+
+// Looks for an element with more than kMaxAttributesPerElement attributes,
+// in one pass over the bytes, which it reads as the XML reader does: up to
+// the first NUL byte; comments, CDATA sections, declarations and other "<!"
+// nodes skipped whole; an attribute's value up to its closing quote; an end
+// tag read like a start tag (the reader takes attributes there too). Where
+// the reader would stop at a fault, the scan goes on at the next "<", so it
+// never counts fewer attributes than the reader would parse. The line is
+// that of the element's "<", counted as the reader counts lines.
+bool FindCrowdedElement(const std::string& bytes, CrowdedElement* found) {
+  const char* p = bytes.c_str();
+  const char* const end = p + std::strlen(p);
+  auto startsWith = [&](const char* text) {
+    const size_t length = std::strlen(text);
+    return static_cast<size_t>(end - p) >= length && std::memcmp(p, text, length) == 0;
+  };
+  auto skipPast = [&](const char* text) {
+    const size_t length = std::strlen(text);
+    const char* at = std::search(p, end, text, text + length);
+    p = at == end ? end : at + length;
+  };
+  // The reader's white space: the C locale's, ASCII only.
+  auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; };
+  auto skipBlanks = [&] {
+    while (p < end && isBlank(*p)) ++p;
+  };
+  auto skipName = [&] {
+    while (p < end && !isBlank(*p) && *p != '/' && *p != '>' && *p != '=' && *p != '<') ++p;
+  };
+  while (p < end) {
+    p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    if (!p) return false;
+    if (startsWith("<!--")) {
+      skipPast("-->");
+    } else if (startsWith("<![CDATA[")) {
+      skipPast("]]>");
+    } else if (startsWith("<?")) {
+      skipPast("?>");
+    } else if (startsWith("<!")) {
+      skipPast(">");
+    } else {
+      const char* const tag = p++;
+      skipBlanks();
+      if (p < end && *p == '/') ++p;
+      const char* const name = p;
+      skipName();
+      const char* const nameEnd = p;
+      size_t attributes = 0;
+      for (;;) {
+        skipBlanks();
+        if (p == end || *p == '>' || *p == '/' || *p == '<') break;
+        ++attributes;
+        skipName();
+        skipBlanks();
+        if (p == end || *p != '=') break;
+        ++p;
+        skipBlanks();
+        if (p == end || (*p != '"' && *p != '\'')) break;
+        const char quote[2] = {*p++, '\0'};
+        skipPast(quote);
+      }
+      if (attributes > kMaxAttributesPerElement) {
+        const int line = 1 + static_cast<int>(std::count(bytes.c_str(), tag, '\n'));
+        *found = {std::string(name, nameEnd), attributes, line};
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// An element's name as a message shows it: printable, and not too long.
+std::string ShownName(const std::string& name) {
+  constexpr size_t kShown = 40;
+  std::string shown;
+  for (char c : name.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+  if (name.size() > kShown) shown += "...";
+  return shown;
 }
 
 }  // namespace
@@ -180,6 +275,14 @@ std::string PrintConfig(const std::vector<Section>& sections) {
 ConfigDocument::ConfigDocument(const std::string& bytes)
     : doc_(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::COLLAPSE_WHITESPACE)) {
   if (bytes.empty()) return;
+  CrowdedElement crowded;
+  if (FindCrowdedElement(bytes, &crowded)) {
+    refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
+               " carries " + std::to_string(crowded.attributes) +
+               " attributes. Configuration files carry none, and a file with more than " +
+               std::to_string(kMaxAttributesPerElement) + " on one element is not read.";
+    return;
+  }
   // Loading from a stream keeps the top-level elements finished before a
   // fault (parsing from memory would drop everything), as the files' first
   // reader did.
@@ -223,6 +326,24 @@ size_t ConfigDocument::VlanRows() const {
     if (VlanRowIndex(row->Name(), kMaxCountedVlanRows - 1, &index)) count = std::max(count, index + 1);
   }
   return count;
+}
+
+std::string ConfigDocument::LastVlanRowName() const {
+  const tinyxml2::XMLElement* rows = Child(Child(doc_.get(), kVlanSection), "Vlan_Tabelle2");
+  const char* last = nullptr;
+  size_t lastLength = 0;
+  for (const tinyxml2::XMLElement* row = rows ? rows->FirstChildElement() : nullptr; row;
+       row = row->NextSiblingElement()) {
+    const char* name = row->Name();
+    if (!IsVlanRowName(name)) continue;
+    // Without leading zeros, more digits make a higher index.
+    const size_t length = std::strlen(name);
+    if (!last || length > lastLength || (length == lastLength && std::strcmp(name, last) > 0)) {
+      last = name;
+      lastLength = length;
+    }
+  }
+  return last ? std::string(last) : std::string();
 }
 
 }  // namespace qelgui::xmlconfig

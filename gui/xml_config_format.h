@@ -156,15 +156,29 @@ std::string vlanRowName(size_t rowIndex);                   // "V" + index in de
 // The file's text for these sections, in the order given.
 std::string PrintConfig(const std::vector<Section>& sections);
 
+// Attributes one element may carry before a file is refused unread. The
+// program's own files carry none, and the reader ignores those a file has;
+// but the XML reader checks each attribute of an element against all the
+// earlier ones, so that its time grows with the square of their number (a
+// hundred thousand on one element take half a minute).
+constexpr size_t kMaxAttributesPerElement = 64;
+
 // A parsed file: whatever the XML reader made of the bytes. Bytes that are
 // empty or not well-formed give the top-level elements finished before the
 // fault (none for an empty file); WellFormed and FaultLine tell which.
+// Bytes with an element of more than kMaxAttributesPerElement attributes
+// are not handed to the XML reader at all: the document is empty, and
+// Refusal says why.
 class ConfigDocument {
  public:
   explicit ConfigDocument(const std::string& bytes);
   ~ConfigDocument();
   ConfigDocument(const ConfigDocument&) = delete;
   ConfigDocument& operator=(const ConfigDocument&) = delete;
+
+  // Why the bytes were not handed to the XML reader, one or two sentences;
+  // empty when they were.
+  const std::string& Refusal() const { return refusal_; }
 
   // Whether the bytes were read whole as XML; empty bytes are not.
   bool WellFormed() const { return wellFormed_; }
@@ -187,10 +201,16 @@ class ConfigDocument {
   // at kMaxCountedVlanRows, however high an index the file names.
   size_t VlanRows() const;
 
+  // The name of the row element with the highest index among those VlanRows
+  // counts, as the file spells it, however many digits it has; empty when
+  // there is none.
+  std::string LastVlanRowName() const;
+
  private:
   std::unique_ptr<tinyxml2::XMLDocument> doc_;
   bool wellFormed_ = false;
   int faultLine_ = 0;
+  std::string refusal_;
 };
 
 // Where VlanRows stops counting: far above any grid's rows.

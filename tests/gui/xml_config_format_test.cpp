@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+#include <tinyxml2.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -234,38 +236,155 @@ TEST(XmlConfigFormat, TheDocumentSaysWhetherTheFileWasWellFormed) {
 }
 
 // The VLAN rows a file has: one more than the highest row index named as the
-// writer names rows; a file cannot make the count grow without bound. And
-// whether it has a VLAN section at all (a section without rows sizes the
-// grid, a file without the section leaves it).
+// writer names rows; a file cannot make the count grow without bound. The
+// highest row's name as the file spells it, however many digits it has (what
+// a message names). And whether it has a VLAN section at all (a section
+// without rows sizes the grid, a file without the section leaves it).
 TEST(XmlConfigFormat, TheFilesVlanRowsAreCountedByTheirNames) {
   auto table = [](const std::string& rows) { return "<VLAN><Vlan_Tabelle2>" + rows + "</Vlan_Tabelle2></VLAN>"; };
+  std::string digits400;
+  for (int i = 0; i < 40; ++i) digits400 += "1234567890";
   struct Case {
     const char* name;
     std::string file;
     size_t rows;
     bool vlanSection;
+    std::string last;
   };
   const Case cases[] = {
-      {"golden", Golden("all_sections.xml"), 32, true},
-      {"no VLAN section", Golden("sniffing_only.xml"), 0, false},
-      {"an empty table", table(""), 0, true},
-      {"a VLAN section without a table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", 0, true},
-      {"V0 only", table("<V0/>"), 1, true},
-      {"a gap", table("<V0/><V39/><V5/>"), 40, true},
-      {"other names", table("<V1/><V007/><V-9/><Vx/><W50/><V/><V12a/><v60/>"), 2, true},
-      {"a table nested elsewhere", "<VLAN><Other><Vlan_Tabelle2><V9/></Vlan_Tabelle2></Other></VLAN>", 0, true},
-      {"the first VLAN section counts", "<VLAN/>" + table("<V3/>"), 0, true},
-      {"a VLAN section nested elsewhere", "<Top>" + table("<V3/>") + "</Top>", 0, false},
-      {"an index past the count's end", table("<V4100/><V99999999999999999999999/>"), kMaxCountedVlanRows, true},
+      {"golden", Golden("all_sections.xml"), 32, true, "V31"},
+      {"no VLAN section", Golden("sniffing_only.xml"), 0, false, ""},
+      {"an empty table", table(""), 0, true, ""},
+      {"a VLAN section without a table", "<VLAN><Vlan_802.1Q>true</Vlan_802.1Q></VLAN>", 0, true, ""},
+      {"V0 only", table("<V0/>"), 1, true, "V0"},
+      {"a gap", table("<V0/><V39/><V5/>"), 40, true, "V39"},
+      {"other names", table("<V1/><V007/><V-9/><Vx/><W50/><V/><V12a/><v60/>"), 2, true, "V1"},
+      {"a table nested elsewhere", "<VLAN><Other><Vlan_Tabelle2><V9/></Vlan_Tabelle2></Other></VLAN>", 0, true, ""},
+      {"the first VLAN section counts", "<VLAN/>" + table("<V3/>"), 0, true, ""},
+      {"a VLAN section nested elsewhere", "<Top>" + table("<V3/>") + "</Top>", 0, false, ""},
+      {"an index past the count's end", table("<V4100/><V99999999999999999999999/>"), kMaxCountedVlanRows, true,
+       "V99999999999999999999999"},
       {"just below it", table("<V" + std::to_string(kMaxCountedVlanRows - 2) + "/>"), kMaxCountedVlanRows - 1,
-       true},
+       true, "V" + std::to_string(kMaxCountedVlanRows - 2)},
+      {"at the count's end", table("<V1000000/><V999999/>"), kMaxCountedVlanRows, true, "V1000000"},
+      {"of the same length, the higher", table("<V99999999999999999998/><V99999999999999999999/><V5000/>"),
+       kMaxCountedVlanRows, true, "V99999999999999999999"},
+      {"more digits, though lower at the front", table("<V900/><V1000/><V999/>"), 1001, true, "V1000"},
+      {"a leading zero is no row", table("<V5/><V099999999999999999999/>"), 6, true, "V5"},
+      {"four hundred digits", table("<V7/><V" + digits400 + "/>"), kMaxCountedVlanRows, true, "V" + digits400},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ConfigDocument document(c.file);
     EXPECT_EQ(document.VlanRows(), c.rows);
     EXPECT_EQ(document.HasSection(kVlanSection), c.vlanSection);
+    EXPECT_EQ(document.LastVlanRowName(), c.last);
   }
+}
+
+// The most attributes the XML reader parses on one element of the bytes, by
+// the reader itself (only for bytes small enough for its slow check).
+size_t MostAttributesParsed(const std::string& bytes) {
+  tinyxml2::XMLDocument doc;
+  doc.Parse(bytes.data(), bytes.size());
+  size_t most = 0;
+  std::vector<const tinyxml2::XMLElement*> open;
+  for (const tinyxml2::XMLElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) open.push_back(e);
+  while (!open.empty()) {
+    const tinyxml2::XMLElement* e = open.back();
+    open.pop_back();
+    size_t count = 0;
+    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++count;
+    most = std::max(most, count);
+    for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) open.push_back(c);
+  }
+  return most;
+}
+
+// The program's files carry no attributes, and a file with a few (edited by
+// hand) loads with them ignored. An element with more than the limit (on a
+// start or an end tag) has the file refused before the XML reader sees it,
+// whose time grows with the square of their number; text that only looks
+// like attributes (in a comment, a CDATA section, a declaration, a value)
+// does not count.
+TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
+  auto attributes = [](size_t count, const char* form = " a%zu=\"\"") {
+    std::string text;
+    char one[64];
+    for (size_t i = 0; i < count; ++i) {
+      std::snprintf(one, sizeof one, form, i);
+      text += one;
+    }
+    return text;
+  };
+  const size_t limit = kMaxAttributesPerElement;
+  ASSERT_EQ(limit, 64u);
+  const std::string usb = "<USB>off</USB>";
+  auto refusedFor = [](const std::string& element, int line, size_t count) {
+    return "Its element <" + element + "> on line " + std::to_string(line) + " carries " + std::to_string(count) +
+           " attributes. Configuration files carry none, and a file with more than 64 on one element is not read.";
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::string refusal;  // empty: read
+  };
+  const std::string longName(300, 'n');
+  const Case cases[] = {
+      {"none", "<Sniffing>" + usb + "</Sniffing>", ""},
+      {"a few, edited by hand",
+       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Sniffing note=\"mine\" v='2'>\n<USB x=\"1\">off</USB>"
+       "</Sniffing>",
+       ""},
+      {"as many as the limit", "<Sniffing" + attributes(limit) + ">" + usb + "</Sniffing>", ""},
+      {"as many on every element", "<Sniffing" + attributes(limit) + "><USB" + attributes(limit) + ">off</USB" +
+                                       attributes(limit) + "></Sniffing>",
+       ""},
+      {"one more", "<Sniffing" + attributes(limit + 1) + ">" + usb + "</Sniffing>", refusedFor("Sniffing", 1, 65)},
+      {"on an end tag", "<Sniffing>" + usb + "</Sniffing" + attributes(limit + 1) + ">", refusedFor("Sniffing", 1, 65)},
+      {"on a value, blanks and single quotes, the third line",
+       "<?xml version=\"1.0\" ?>\n<Sniffing>\n\t<USB\n" + attributes(limit + 3, "\ta%zu = 'x>y'\r\n") +
+           ">off</USB></Sniffing>",
+       refusedFor("USB", 3, 67)},
+      {"an empty element", "<Sniffing>" + usb + "</Sniffing>\n\n<VLAN" + attributes(100) + "/>",
+       refusedFor("VLAN", 3, 100)},
+      {"a long name", "<" + longName + attributes(limit + 1) + "/>", refusedFor(std::string(40, 'n') + "...", 1, 65)},
+      {"in a comment", "<!--<Sniffing" + attributes(100) + ">-->\n<Sniffing>" + usb + "</Sniffing>", ""},
+      {"in a CDATA section", "<Sniffing>" + usb + "<Note><![CDATA[<x" + attributes(100) + ">]]></Note></Sniffing>",
+       ""},
+      {"in a declaration", "<?xml version=\"1.0\"" + attributes(100) + "?>\n<Sniffing>" + usb + "</Sniffing>", ""},
+      {"in a document type", "<!DOCTYPE x" + attributes(100) + ">\n<Sniffing>" + usb + "</Sniffing>", ""},
+      {"in a value", "<Sniffing><USB n=\"<x" + attributes(100, " a%zu=''") + ">\">off</USB></Sniffing>", ""},
+      {"in a text", "<Sniffing>" + usb + "<Note>" + attributes(100) + "</Note></Sniffing>", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.Refusal(), c.refusal);
+    Section sniffing = SniffingLayout();
+    if (c.refusal.empty()) {
+      // Read as before, attributes ignored; and the reader itself finds no
+      // element with more than the limit.
+      EXPECT_TRUE(document.WellFormed());
+      ASSERT_TRUE(document.ReadSection(sniffing));
+      EXPECT_EQ(sniffing.values[kUsbMirror].text, Text("off"));
+      EXPECT_LE(MostAttributesParsed(c.file), limit);
+    } else {
+      // Nothing of the file is read; the reader itself parses more (an end
+      // tag's attributes it parses and then drops with the tag).
+      EXPECT_FALSE(document.WellFormed());
+      EXPECT_FALSE(document.ReadSection(sniffing));
+      EXPECT_FALSE(document.HasSection(kSniffingSection));
+      if (c.file.find("</Sniffing a") == std::string::npos) {
+        EXPECT_GT(MostAttributesParsed(c.file), limit);
+      }
+    }
+  }
+
+  // A hundred thousand on one element: refused without the reader's parse.
+  const ConfigDocument crowded("<?xml version=\"1.0\" ?>\n<VLAN" + attributes(100000) + ">\n</VLAN>\n");
+  EXPECT_EQ(crowded.Refusal(), refusedFor("VLAN", 2, 100000));
+  EXPECT_FALSE(crowded.HasSection(kVlanSection));
 }
 
 // The loader takes a VLAN section only when it has as many values as the

@@ -450,6 +450,10 @@ TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhyAndChangesNothing) {
   const std::string big = dir + "/big.xml";
   WriteAll(big, "");
   ASSERT_EQ(truncate(big.c_str(), xmlconfig::kMaxConfigFileBytes + 1), 0);
+  // A section whose element carries one attribute more than a file may.
+  std::string crowded = "<?xml version=\"1.0\" ?>\n<Port_config";
+  for (int i = 0; i < 65; ++i) crowded += " a" + std::to_string(i) + "=\"\"";
+  crowded += ">\n    <ZOLT1>\n        <Flow_control>force</Flow_control>\n    </ZOLT1>\n</Port_config>\n";
   struct Case {
     const char* name;
     std::string path;
@@ -473,6 +477,10 @@ TEST_F(XmlConfigTest, AFileThatCannotBeLoadedSaysWhyAndChangesNothing) {
       {"none of the ticked sections", dir + "/other.xml",
        "<?xml version=\"1.0\" ?>\n<LifeCycle>\n    <Mask>1</Mask>\n</LifeCycle>\n",
        "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel).", kBoth},
+      {"an element with too many attributes", dir + "/crowded.xml", crowded.c_str(),
+       "Its element <Port_config> on line 2 carries 65 attributes. Configuration files carry none, and a file with "
+       "more than 64 on one element is not read.",
+       kAllPages},
       {"a section of no page", dir + "/counter.xml",
        "<?xml version=\"1.0\" ?>\n<Counter>\n    <Mask>1</Mask>\n</Counter>\n",
        "It holds no section for the pages chosen (Port Config Panel, Sniffing Panel, VLAN Panel, Life Cycle Panel).",

@@ -1,0 +1,175 @@
+// Loading configuration files the program could not have written, through
+// the configuration manager over the Sniffing page with the emulated box
+// (without line timing: the figures are the file's, not the wire's):
+// - a file whose one element carries 100,000 attributes (about 1.5 MB),
+//   which the XML library would take half a minute to parse: refused;
+// - a file of 100,000 whole Sniffing sections (about 8 MB): loaded, the
+//   first section counting.
+// Each load reads the file from disk, as the command does. The last lines
+// are the times of one load in milliseconds.
+#include <sys/stat.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "bench/vlan_tab_bench.h"
+#include "gui/message_box.h"
+#include "gui/reg_controls.h"
+#include "gui/sniffing_panel.h"
+#include "gui/xml_config.h"
+#include "gui/xml_config_dialog.h"
+
+namespace {
+
+using vlanbench::Clock;
+using vlanbench::Seconds;
+
+double g_refusedMs = 0.0;
+double g_sectionsMs = 0.0;
+
+// A folder for the files, removed at the end.
+struct Folder {
+  Folder() {
+    char pattern[] = "/tmp/zq-xmlbench-XXXXXX";
+    if (mkdtemp(pattern)) path = pattern;
+  }
+  ~Folder() {
+    if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+  }
+  std::string path;
+};
+
+// A connected box without line timing, the Sniffing page in a shown frame
+// and a manager over it alone, with its page choice made; messages counted.
+class Loader {
+ public:
+  Loader() {
+    auto& driver = qelgui::emu::EmulatedDriver::Install();
+    qelgui::emu::BoxConfig config;
+    driver.AddBox(config);
+    connected_ = qelgui::zolt::ZOLTDevice::GetInstance().Connect(config.serialNumber) == qelgui::zolt::kLinkOk;
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Sniffing", wxDefaultPosition, wxSize(800, 600));
+    page = new qelgui::SniffingPanel(frame_);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(page, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->Show();
+    manager = std::make_unique<qelgui::ConfigManager>(nullptr, page, nullptr, nullptr, nullptr, nullptr, nullptr);
+    manager->dialog = std::make_unique<qelgui::XmlConfigDialog>("Open XML Config");
+    manager->dialog->portConfigCheck->SetValue(false);
+    manager->dialog->sniffingCheck->SetValue(true);
+    manager->dialog->vlanCheck->SetValue(false);
+    manager->dialog->lifeCycleCheck->SetValue(false);
+    qelgui::SetMessageBoxHookForTesting([this](const wxString& message, const wxString&, long) {
+      lastMessage = message;
+      ++messages;
+      return static_cast<int>(wxOK);
+    });
+  }
+  ~Loader() {
+    qelgui::SetMessageBoxHookForTesting(nullptr);
+    manager.reset();
+    frame_->Destroy();
+    wxTheApp->Yield();
+    qelgui::zolt::ZOLTDevice::GetInstance().Disconnect();
+  }
+  bool Connected() const { return connected_; }
+
+  qelgui::SniffingPanel* page = nullptr;
+  std::unique_ptr<qelgui::ConfigManager> manager;
+  wxString lastMessage;
+  int messages = 0;
+
+ private:
+  wxFrame* frame_ = nullptr;
+  bool connected_ = false;
+};
+
+bool WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return static_cast<bool>(out);
+}
+
+void BM_AttributeFileRefused(benchmark::State& state) {
+  Folder folder;
+  Loader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return;
+  }
+  std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing";
+  for (int i = 0; i < 100000; ++i) file += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  file += ">\n    <USB>off</USB>\n</Sniffing>\n";
+  const std::string path = folder.path + "/crowded.xml";
+  if (!WriteFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.manager->LoadXml(path);
+    seconds += Seconds(start);
+    if (loader.messages != 1 || !loader.lastMessage.Contains("carries 100000 attributes")) {
+      state.SkipWithError("not refused");
+      break;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) g_refusedMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_AttributeFileRefused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+void BM_ManySectionsLoad(benchmark::State& state) {
+  Folder folder;
+  Loader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return;
+  }
+  // The first section sets the sniffer port and the mirror modes; the others
+  // (82 bytes each) would undo them.
+  std::string file =
+      "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <Sniffing_on_port>USB</Sniffing_on_port>\n    <ZOLT1>TX "
+      "only</ZOLT1>\n    <ZOLT2>TX only</ZOLT2>\n</Sniffing>\n";
+  const std::string other = "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <ZOLT2>off</ZOLT2>\n    <USB/>\n</Sniffing>\n";
+  for (int i = 1; i < 100000; ++i) file += other;
+  const std::string path = folder.path + "/sections.xml";
+  if (!WriteFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.page->zolt1MirrorChoice->SetSelection(0);
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.manager->LoadXml(path);
+    seconds += Seconds(start);
+    if (loader.messages != 0 || loader.page->zolt1MirrorChoice->GetStringSelection() != "TX only") {
+      state.SkipWithError("not loaded");
+      break;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) g_sectionsMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return vlanbench::RunWithToolkit(argc, argv, [] {
+    std::printf("xml_config_attribute_file_refused_ms: %.1f\n", g_refusedMs);
+    std::printf("xml_config_100k_sections_load_ms: %.1f\n", g_sectionsMs);
+  });
+}
