@@ -249,6 +249,14 @@ void VlanTab::MarkUnwritableRows(int keepRow) {
   for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
     if (row != keepRow) SetRowColour(vlanGrid, row, RowProblem(row, holders).empty() ? kWhite : kRed);
   }
+  MarkPortRows();
+}
+
+void VlanTab::MarkPortRows() {
+  for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
+    uint16_t pvid = 0;
+    SetRowColour(portGrid, row, ParsePvid(portGrid->GetCellValue(row, kPortColPvid), &pvid) ? kWhite : kRed);
+  }
 }
 
 void VlanTab::RemarkIfAnyRowRed(int keepRow) {
@@ -362,15 +370,14 @@ void VlanTab::OnPvidChanged(int row, const wxString& previous) {
   uint16_t pvid = 0;
   if (!ParsePvid(portGrid->GetCellValue(row, kPortColPvid), &pvid) || port == 0) {
     portGrid->SetCellValue(row, kPortColPvid, previous);
-    return;
-  }
-  if (port_pvid_set(static_cast<uint8_t>(port), pvid) == 0) {
+  } else if (port_pvid_set(static_cast<uint8_t>(port), pvid) == 0) {
     portGrid->SetCellValue(row, kPortColPvid, wxString::Format("%d", pvid));  // as a read shows it
-    return;
+  } else {
+    // The write may have stopped half way: show what the box holds now.
+    const int held = port_pvid_get(static_cast<uint8_t>(port));
+    portGrid->SetCellValue(row, kPortColPvid, held < 0 ? wxString("error") : wxString::Format("%d", held));
   }
-  // The write may have stopped half way: show what the box holds now.
-  const int held = port_pvid_get(static_cast<uint8_t>(port));
-  portGrid->SetCellValue(row, kPortColPvid, held < 0 ? wxString("error") : wxString::Format("%d", held));
+  MarkPortRows();
 }
 
 void VlanTab::OnGridCellLeftClick(wxGridEvent& event) {

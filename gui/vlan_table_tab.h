@@ -95,7 +95,8 @@ class VlanTab : public controls::ZOLTControlFrame {
   // when it can, and for a row without a VID (it holds no VLAN).
   wxString RowProblem(int row) const;
   // Colours every VLAN row but keepRow: red when it has a problem, white
-  // otherwise (a loaded file can bring such rows).
+  // otherwise (a loaded file can bring such rows); and every port row red
+  // whose PVID is not one (a store refuses it), white otherwise.
   void MarkUnwritableRows(int keepRow = -1);
   // A loaded file has replaced the port grid and the 802.1Q switch: a store
   // stores them and no longer reads the box over them. The VLAN grid is the
@@ -149,6 +150,8 @@ class VlanTab : public controls::ZOLTControlFrame {
   // After an edit that may end another row's problem: when any row is red,
   // every row but keepRow is coloured again.
   void RemarkIfAnyRowRed(int keepRow = -1);
+  // Colours each port row: red when its PVID cell holds no PVID.
+  void MarkPortRows();
   void BuildGrids();
   void EnableGrids(bool enable);
   // Sets register 5's bit 7 as the tick shows it (a failed read of the

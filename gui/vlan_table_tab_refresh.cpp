@@ -76,6 +76,7 @@ void VlanTab::RefreshOnce() {
   vlanEnableCheckBox->SetValue(on);
   EnableGrids(on);
   const bool portsRead = RefreshPortGrid();
+  MarkPortRows();
   portsKnown_ = read && portsRead;
   if (refreshTable_) tableKnown_ = RefreshVlanGrid();
 }

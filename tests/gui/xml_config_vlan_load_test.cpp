@@ -296,5 +296,44 @@ TEST_F(XmlConfigVlanLoadTest, VlanRowsLoadedAfterAFailedReadAreStoredAndNotReadO
     EXPECT_EQ(portRead, c.portsReadAgain);
   }
 }
+// A loaded PVID the port grid cannot take is shown as the file has it and
+// its port row is marked; a store is refused naming the port, and writes
+// nothing, until a PVID is typed in its place.
+TEST_F(XmlConfigVlanLoadTest, ALoadedPvidThePortGridCannotTakeIsShownAndMarked) {
+  ConnectWithVlanHandling();
+  ShowVlanPageWith(vlanTab);
+  wxGrid* ports = vlanTab->portGrid;
+  const wxColour red(255, 0, 0), white(255, 255, 255);
+  for (int r = 0; r < ports->GetNumberRows(); ++r) ASSERT_EQ(ports->GetCellBackgroundColour(r, kPortColPvid), white);
+  WriteVlan("pvid.xml", "<Vlan_Tabelle1><ZOLT2><PVID>5000</PVID></ZOLT2><USB><PVID>abc</PVID></USB></Vlan_Tabelle1>");
+  const Bytes e2pBefore = box->E2p();
+  Load("pvid.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(ports->GetCellValue(1, kPortColPvid), "5000");
+  EXPECT_EQ(ports->GetCellValue(3, kPortColPvid), "abc");
+  for (int r = 0; r < ports->GetNumberRows(); ++r) {
+    EXPECT_EQ(ports->GetCellBackgroundColour(r, kPortColPvid), r == 1 || r == 3 ? red : white) << r;
+  }
+
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "VLAN Table, port ZOLT2: the PVID \"5000\" is not a number from 0 to 4095. Nothing was stored.");
+  EXPECT_EQ(box->E2p(), e2pBefore);
+
+  // Typed in place, a PVID goes to the box and its row turns white.
+  Type(ports, 1, kPortColPvid, "12");
+  EXPECT_EQ(ports->GetCellBackgroundColour(1, kPortColPvid), white);
+  EXPECT_EQ(ports->GetCellBackgroundColour(3, kPortColPvid), red);
+  messages.clear();
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, "VLAN Table, port USB: the PVID \"abc\" is not a number from 0 to 4095. Nothing was stored.");
+  EXPECT_EQ(box->E2p(), e2pBefore);
+
+  // Read again from the box, every port row shows its PVID in white.
+  ReadTabAgain();
+  for (int r = 0; r < ports->GetNumberRows(); ++r) EXPECT_EQ(ports->GetCellBackgroundColour(r, kPortColPvid), white) << r;
+  EXPECT_EQ(ports->GetCellValue(1, kPortColPvid), "12");
+}
 }  // namespace
 }  // namespace qelgui::testing
