@@ -1,9 +1,9 @@
 #!/bin/sh
 # Starts zolt-quillon-sim as a user does, waits for its main window, checks
 # that the splash screen came first and the window's size, saves screenshots
-# into the build folder, opens a help window and the file dialog of a load,
-# and leaves through File, Exit (Alt-X); the toolkit must have printed no
-# warning or critical on the way. Then checks that a wrong command line is
+# into the build folder, opens the file dialog of a load, the About box and
+# a help window, and leaves through File, Exit (Alt-X); the toolkit must have
+# printed no warning or critical on the way. Then checks that a wrong command line is
 # refused with the usage text.
 #   sim_window_test.sh <zolt-quillon-sim> <screenshot folder>
 set -eu
@@ -54,6 +54,18 @@ deadline=$(($(now_ms) + 30000))
 while xdotool search --onlyvisible --name '^Choose a file to open$' >/dev/null 2>&1; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "the file dialog did not close on Escape"
   xdotool windowfocus "$files" 2>/dev/null || true
+  xdotool key Escape
+  sleep 0.5
+done
+
+# The About box (F1), left with Escape as well.
+xdotool windowfocus "$window" 2>/dev/null || true
+xdotool key F1
+about=$(wait_window '^About ZOLT Quillon$' 20) || fail "no About box after F1"
+deadline=$(($(now_ms) + 30000))
+while xdotool search --onlyvisible --name '^About ZOLT Quillon$' >/dev/null 2>&1; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "the About box did not close on Escape"
+  xdotool windowfocus "$about" 2>/dev/null || true
   xdotool key Escape
   sleep 0.5
 done
