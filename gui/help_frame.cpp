@@ -97,7 +97,8 @@ void LayOutNavigationPages(wxHtmlHelpWindow* help) {
   auto* notebook = tree != nullptr ? dynamic_cast<wxNotebook*>(tree->GetParent()->GetParent()) : nullptr;
   if (notebook == nullptr) return;
   // The notebook's tabs and frame, from its page size of none.
-  const wxSize size = notebook->GetClientSize() - notebook->CalcSizeFromPage(wxSize(0, 0));
+  wxSize size = notebook->GetClientSize() - notebook->CalcSizeFromPage(wxSize(0, 0));
+  size.IncTo(wxSize(0, 0));
   for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
     wxWindow* page = notebook->GetPage(i);
     page->SetSize(size);

@@ -209,6 +209,16 @@ TEST_F(HelpWindowTest, OpeningAndTurningItsPagesPrintsNoToolkitWarning) {
     notebook->SetSelection(page);
     Pump();
   }
+  // The tool that hides the navigation and shows it again, and a smaller
+  // window.
+  for (int i = 0; i < 2; ++i) {
+    wxCommandEvent toggle(wxEVT_TOOL, wxID_HTML_PANEL);
+    help->bookWindow->GetEventHandler()->ProcessEvent(toggle);
+    Pump();
+  }
+  EXPECT_TRUE(notebook->IsShownOnScreen());
+  help->SetSize(480, 360);
+  Pump();
   for (const std::string& message : TakeToolkitMessages()) ADD_FAILURE() << message;
 }
 
