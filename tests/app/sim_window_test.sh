@@ -47,7 +47,9 @@ deadline=$(($(now_ms) + 30000))
 files=
 while [ -z "$files" ]; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "no file dialog after the choice of pages"
-  xdotool search --onlyvisible --name '^Open XML Config$' >/dev/null 2>&1 && xdotool mousemove --window "$pages" 60 246 click 1
+  if xdotool search --onlyvisible --name '^Open XML Config$' >/dev/null 2>&1; then
+    xdotool mousemove --window "$pages" 60 246 click 1 || true
+  fi
   files=$(wait_window '^Choose a file to open$' 2) || files=
 done
 deadline=$(($(now_ms) + 30000))

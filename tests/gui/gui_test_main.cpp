@@ -21,7 +21,8 @@ namespace {
 // True when none was printed since the last look; else names them.
 bool NoToolkitMessages(const char* when) {
   const std::vector<std::string> messages = qelgui::testing::TakeToolkitMessages();
-  for (const std::string& message : messages) std::fprintf(stderr, "The toolkit printed %s %s\n", message.c_str(), when);
+  for (const std::string& message : messages)
+    std::fprintf(stderr, "The toolkit printed %s %s\n", message.c_str(), when);
   return messages.empty();
 }
 
