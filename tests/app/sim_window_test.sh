@@ -60,10 +60,16 @@ while xdotool search --onlyvisible --name '^Choose a file to open$' >/dev/null 2
   sleep 0.5
 done
 
-# The About box (F1), left with Escape as well.
-xdotool windowfocus "$window" 2>/dev/null || true
-xdotool key F1
-about=$(wait_window '^About ZOLT Quillon$' 20) || fail "no About box after F1"
+# The About box (F1, pressed again while the main window had not taken it),
+# left with Escape as well.
+deadline=$(($(now_ms) + 30000))
+about=
+while [ -z "$about" ]; do
+  [ "$(now_ms)" -lt "$deadline" ] || fail "no About box after F1"
+  xdotool windowfocus "$window" 2>/dev/null || true
+  xdotool key F1
+  about=$(wait_window '^About ZOLT Quillon$' 2) || about=
+done
 deadline=$(($(now_ms) + 30000))
 while xdotool search --onlyvisible --name '^About ZOLT Quillon$' >/dev/null 2>&1; do
   [ "$(now_ms)" -lt "$deadline" ] || fail "the About box did not close on Escape"
