@@ -2,6 +2,7 @@
 // vendor arriving and leaving on the USB bus reach the main window as a
 // device change.
 #include "app/application.h"
+#include "app/desktop_settings.h"
 #include "app/std_streams.h"
 #include "gui/device_watcher.h"
 #include "platform/ftdi_libftdi.h"
@@ -9,6 +10,8 @@
 
 int main(int argc, char** argv) {
   qelgui::OpenStandardStreams();
+  // Before any thread starts: it may set an environment variable.
+  qelgui::KeepDesktopSettingsInMemoryWithoutSessionBus();
   // Kept until the process ends, like the device object: a thread that is
   // still running at exit may still call the driver.
   auto* driver = new qelgui::platform::LibftdiDriver;

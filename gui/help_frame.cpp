@@ -4,6 +4,7 @@
 #include <wx/fs_arc.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 #include <wx/settings.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
@@ -84,6 +85,27 @@ int ContentsWidthNeeded(wxTreeCtrl* tree) {
   return needed;
 }
 
+// GTK gives the pages of the navigation notebook (contents, index, search)
+// their size only when it first lays out the shown window, and their sizers
+// run after that. At that first layout their lists would still be at the
+// size they were made at (the contents tree 10x10 pixels, the index list its
+// best size), less room than their scroll bars need, and GTK complains as it
+// lays those out. So each page is given the room the notebook leaves it and
+// is laid out before the window is shown.
+void LayOutNavigationPages(wxHtmlHelpWindow* help) {
+  wxTreeCtrl* tree = help->GetTreeCtrl();
+  auto* notebook = tree != nullptr ? dynamic_cast<wxNotebook*>(tree->GetParent()->GetParent()) : nullptr;
+  if (notebook == nullptr) return;
+  // The notebook's tabs and frame, from its page size of none.
+  wxSize size = notebook->GetClientSize() - notebook->CalcSizeFromPage(wxSize(0, 0));
+  size.IncTo(wxSize(0, 0));
+  for (size_t i = 0; i < notebook->GetPageCount(); ++i) {
+    wxWindow* page = notebook->GetPage(i);
+    page->SetSize(size);
+    page->Layout();
+  }
+}
+
 void CollectWindows(wxWindow* window, std::vector<wxWindow*>& into) {
   into.push_back(window);
   for (wxWindow* child : window->GetChildren()) {
@@ -115,6 +137,7 @@ HelpFrame::HelpFrame(const wxString& title, const wxPoint& pos, const wxSize& si
   // screen: it is fitted to its titles when it is first drawn.
   if (bookWindow->GetTreeCtrl() != nullptr)
     bookWindow->GetTreeCtrl()->Bind(wxEVT_PAINT, &HelpFrame::OnContentsFirstPaint, this);
+  LayOutNavigationPages(bookWindow);
   QuietenEvents();
 }
 

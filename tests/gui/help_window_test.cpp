@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <wx/html/htmlwin.h>
 #include <wx/log.h>
+#include <wx/notebook.h>
 #include <wx/splitter.h>
 #include <wx/statusbr.h>
 #include <wx/treectrl.h>
@@ -21,6 +22,7 @@
 #include "gui/main_frame.h"
 #include "gui/web_links.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/toolkit_messages.h"
 
 namespace qelgui::testing {
 namespace {
@@ -191,6 +193,33 @@ TEST_F(HelpWindowTest, ContentsTitlesReadWholeAtTheFirstSize) {
   wxHtmlWindow* page = help->bookWindow->GetHtmlWindow();
   EXPECT_EQ(page->GetScreenRect().GetRight(), help->bookWindow->GetScreenRect().GetRight());
   EXPECT_GT(page->GetClientSize().x, help->GetClientSize().x / 2);
+}
+
+// Every list of the navigation (contents, index, search) is laid out in the
+// room it has from the start: the toolkit has nothing to complain about as
+// the window opens or as its pages are turned.
+TEST_F(HelpWindowTest, OpeningAndTurningItsPagesPrintsNoToolkitWarning) {
+  TakeToolkitMessages();
+  HelpFrame* help = OpenHelp();
+  ASSERT_NE(help, nullptr);
+  auto* notebook = dynamic_cast<wxNotebook*>(help->bookWindow->GetTreeCtrl()->GetParent()->GetParent());
+  ASSERT_NE(notebook, nullptr);
+  ASSERT_EQ(notebook->GetPageCount(), 3u);
+  for (size_t page : {1, 2, 0}) {
+    notebook->SetSelection(page);
+    Pump();
+  }
+  // The tool that hides the navigation and shows it again, and a smaller
+  // window.
+  for (int i = 0; i < 2; ++i) {
+    wxCommandEvent toggle(wxEVT_TOOL, wxID_HTML_PANEL);
+    help->bookWindow->GetEventHandler()->ProcessEvent(toggle);
+    Pump();
+  }
+  EXPECT_TRUE(notebook->IsShownOnScreen());
+  help->SetSize(480, 360);
+  Pump();
+  for (const std::string& message : TakeToolkitMessages()) ADD_FAILURE() << message;
 }
 
 TEST_F(HelpWindowTest, ResizingTheFrameResizesTheView) {
