@@ -2,10 +2,15 @@
 // and showing the window, typed lines reaching the command loop, the control
 // keys, lines wider than the window, and a console that cannot be made.
 #include <gtest/gtest.h>
+#include <wx/evtloop.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
 #include <vector>
 
 #include "app/application.h"
@@ -159,6 +164,114 @@ TEST_F(ConsoleWindowTest, ConsoleThatCannotBeMadeShowsAnError) {
   // The next click makes it.
   RunCommand(ID_CONSOLE);
   EXPECT_NE(Window(), nullptr);
+}
+
+// Runs body inside a running main loop of the toolkit, as the program's
+// handlers run.
+void InsideMainLoop(const std::function<void()>& body) {
+  wxGUIEventLoop running;
+  wxTheApp->CallAfter([&] {
+    body();
+    running.Exit();
+  });
+  running.Run();
+}
+
+// Lets the main loop wait, as the program's loop does, with nothing else to
+// wake it (no key press, no timer, no pumping of queued calls): what the
+// console writes must wake it by itself. True once cond holds; false when
+// the loop slept a full minute with nothing arriving.
+bool WaitInMainLoop(const std::function<bool()>& cond) {
+  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+  while (!cond()) {
+    if (loop->DispatchTimeout(60000) < 0) return cond();
+  }
+  return true;
+}
+
+// The console alone, as quiet as a window no one touches: no main window, no
+// other window with its own events.
+class ConsoleAloneTest : public GuiFixture {
+ protected:
+  void SetUp() override {
+    GuiFixture::SetUp();
+    ConnectBox();
+    ASSERT_TRUE(console.OpenConsoleWindow());
+    console.consoleWindow->Show();
+    console.Run();
+    ASSERT_TRUE(PumpUntil([&] { return View()->GetValue().EndsWith("# "); })) << View()->GetValue();
+  }
+  void TearDown() override {
+    delete console.consoleWindow.get();  // gives the process its streams back
+    // Reported once standard output is the test's own again.
+    for (const std::string& failure : failures) ADD_FAILURE() << failure;
+    GuiFixture::TearDown();
+  }
+  cli::ConsoleWindow* Window() { return dynamic_cast<cli::ConsoleWindow*>(console.consoleWindow.get()); }
+  wxTextCtrl* View() { return Window()->OutputView(); }
+
+  cli::TQLXConsole console{"console"};
+  std::vector<std::string> failures;
+};
+
+TEST_F(ConsoleAloneTest, EveryAnswerAndPromptArriveWithoutAnotherEvent) {
+  wxTextCtrl* view = View();
+  InsideMainLoop([&] {
+    // Answers of one line and of several lines, each of 200 commands entered
+    // once the last prompt has come.
+    for (int i = 0; i < 200; ++i) {
+      const int entry = i % 31;
+      const wxString line = i % 2 == 0 ? wxString("version") : wxString::Format("smac %d-%d", entry, entry + 1);
+      Window()->EnterLine(line);
+      const wxString asked = "# " + line + "\n";
+      auto answered = [&] {
+        const wxString all = view->GetValue();
+        const size_t at = all.rfind(asked);
+        if (at == wxString::npos || !all.EndsWith("\n# ")) return false;
+        const wxString answer = all.Mid(at + asked.length());
+        if (i % 2 == 0) return answer == "Firmware 0.0.9.80 \n# ";
+        return answer.StartsWith(wxString::Format("%2d fid(", entry)) &&
+               answer.Contains(wxString::Format("\n%2d fid(", entry + 1)) && answer.Freq('\n') == 2;
+      };
+      if (!WaitInMainLoop(answered)) {
+        failures.push_back(wxString::Format("command %d (%s) shows:\n%s", i, line, view->GetValue().Right(400)).utf8_string());
+        return;
+      }
+    }
+  });
+}
+
+// Every yield of the program first looks for pending events, and the toolkit
+// then drops the idle call that an event queued by another thread had asked
+// for; it comes back only with the next input or size event. Text that
+// another thread prints (the box's debug text comes from the receive thread)
+// must show all the same, with nothing else happening in the window.
+TEST_F(ConsoleAloneTest, TextOfAnotherThreadArrivesAfterTheLoopLookedForEvents) {
+  wxTextCtrl* view = View();
+  InsideMainLoop([&] {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    for (int i = 0; i < 5; ++i) {
+      // The window settles: it has nothing left to do, and the display
+      // server has nothing more to tell it.
+      do {
+        while (loop->Pending()) loop->Dispatch();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      } while (loop->Pending());
+      const wxString text = wxString::Format("text of another thread %d\n", i);
+      std::thread([&] {
+        std::fputs(text.utf8_string().c_str(), stdout);
+        std::fflush(stdout);
+      }).join();
+      // Time for the text to be read from the console's output (when that
+      // takes longer, this round shows less, but does not fail).
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      loop->Pending();
+      if (!WaitInMainLoop([&] { return view->GetValue().EndsWith(text); })) {
+        failures.push_back(wxString::Format("round %d shows:\n%s", i, view->GetValue().Right(400)).utf8_string());
+        return;
+      }
+    }
+  });
 }
 
 }  // namespace
