@@ -30,8 +30,9 @@ constexpr long kMaxShown = 1 << 20;
 // hold the window for many seconds.
 constexpr size_t kLongLine = 1000;
 // How long the reader waits for the rest of a character split between two
-// writes before it hands over what it has.
-constexpr int kSplitCharacterWaitMs = 200;
+// writes before it hands over what it has (a stray byte then shows as it is
+// instead of waiting for the next output).
+constexpr int kSplitCharacterWaitMs = 1000;
 // Control types of the console control handler.
 constexpr unsigned long kCtrlC = 0;
 constexpr unsigned long kCtrlBreak = 1;
