@@ -196,24 +196,34 @@ void ConsoleWindow::ShowOutput(const std::string& bytes) {
 }
 
 wxString ConsoleWindow::FitLongLines(const wxString& text) {
-  // A piece fills whole rows of the view as it is now, so that a long line
-  // without blanks reads on as if the view had wrapped it.
+  // A piece ends after a blank in its last row, as the view would wrap it,
+  // or else fills whole rows of the view as it is now, so that a long line
+  // reads on as if the view had wrapped it.
   const int width = output_->GetClientSize().x - 2 * charWidth_;
   const size_t columns = std::max<size_t>(20, width > 0 ? static_cast<size_t>(width / charWidth_) : 0);
   const size_t piece = std::max<size_t>(1, kLongLine / columns) * columns;
   wxString fitted;
-  fitted.reserve(text.length() + text.length() / piece + 1);
+  fitted.reserve(text.length() + text.length() / (piece - columns + 1) + 1);
+  size_t afterBlank = wxString::npos;  // in fitted, in the line being fitted
   for (const wxUniChar c : text) {
     if (c == '\n') {
       lineLength_ = 0;
+      afterBlank = wxString::npos;
     } else {
       if (lineLength_ >= piece) {
-        fitted += '\n';
-        lineLength_ = 0;
+        if (afterBlank != wxString::npos && fitted.length() - afterBlank < columns) {
+          fitted.insert(afterBlank, 1, '\n');
+          lineLength_ = fitted.length() - afterBlank - 1;
+        } else {
+          fitted += '\n';
+          lineLength_ = 0;
+        }
+        afterBlank = wxString::npos;
       }
       ++lineLength_;
     }
     fitted += c;
+    if (c == ' ') afterBlank = fitted.length();
   }
   return fitted;
 }

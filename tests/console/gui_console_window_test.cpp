@@ -333,6 +333,7 @@ TEST_F(ConsoleAloneTest, VeryLongLinesReadWholeAndIntact) {
       return std::all_of(lines.begin(), lines.end(), [&](const ShownLine& l) { return EndsInside(view, l); });
     };
     PumpUntil(allInside);
+    SaveScreenshot(Window(), std::string("console_long_line_") + c.name);
     for (const ShownLine& l : lines) {
       if (!EndsInside(view, l)) {
         failures.push_back(std::string(c.name) + ": cut: " + l.text.Left(80).utf8_string());
