@@ -43,9 +43,11 @@ double Milliseconds(Clock::time_point since) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int, char** argv) {
+  // The options the benchmark runner passes are not the toolkit's.
+  int toolkitArgc = 1;
   wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
+  if (!wxEntryStart(toolkitArgc, argv)) {
     std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
     return 1;
   }
