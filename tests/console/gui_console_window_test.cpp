@@ -241,7 +241,8 @@ TEST_F(ConsoleAloneTest, EveryAnswerAndPromptArriveWithoutAnotherEvent) {
                answer.Contains(wxString::Format("\n%2d fid(", entry + 1)) && answer.Freq('\n') == 2;
       };
       if (!WaitInMainLoop(answered)) {
-        failures.push_back(wxString::Format("command %d (%s) shows:\n%s", i, line, view->GetValue().Right(400)).utf8_string());
+        failures.push_back(
+            wxString::Format("command %d (%s) shows:\n%s", i, line, view->GetValue().Right(400)).utf8_string());
         return;
       }
     }
