@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "console/command_loop.h"
 
@@ -33,6 +34,10 @@ constexpr size_t kLongLine = 1000;
 // writes before it hands over what it has (a stray byte then shows as it is
 // instead of waiting for the next output).
 constexpr int kSplitCharacterWaitMs = 1000;
+// The least time between two wake-ups of the window: the window takes
+// everything that came meanwhile at once, and between the batches of a long
+// flood of output it draws and answers the user.
+constexpr auto kBatchGap = std::chrono::milliseconds(10);
 // Control types of the console control handler.
 constexpr unsigned long kCtrlC = 0;
 constexpr unsigned long kCtrlBreak = 1;
@@ -168,6 +173,9 @@ void ConsoleWindow::HandOver(const std::string& bytes) {
     wakeSent_ = true;
   }
   if (!wake) return;
+  const auto since = std::chrono::steady_clock::now() - lastWake_;
+  if (since < kBatchGap) std::this_thread::sleep_for(kBatchGap - since);
+  lastWake_ = std::chrono::steady_clock::now();
   const char one = 1;
   // The pipe holds far more than the one byte that is ever in it.
   while (write(wakePipe_[1], &one, 1) < 0 && errno == EINTR) {

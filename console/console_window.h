@@ -7,6 +7,7 @@
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -64,6 +65,7 @@ class ConsoleWindow : public wxFrame {
   std::string handedOver_;  // under handOverLock_
   bool wakeSent_ = false;   // under handOverLock_
   int wakePipe_[2] = {-1, -1};
+  std::chrono::steady_clock::time_point lastWake_;  // reader thread
   std::unique_ptr<Watch> outputWatch_;
   std::unique_ptr<Watch> inputWatch_;
   wxEventLoopSource* outputSource_ = nullptr;
