@@ -5,11 +5,15 @@
 #include <unistd.h>
 
 #include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/evtloopsrc.h>
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 
 #include "console/command_loop.h"
 
@@ -21,6 +25,19 @@ constexpr int kColumns = 100;
 constexpr int kRows = 30;
 // The view keeps about this much text; older lines go.
 constexpr long kMaxShown = 1 << 20;
+// A line longer than this is laid out in pieces, each its own paragraph of
+// whole rows of the view: the view wraps a paragraph in time that grows with
+// the square of its length, and one of a hundred thousand characters would
+// hold the window for many seconds.
+constexpr size_t kLongLine = 1000;
+// How long the reader waits for the rest of a character split between two
+// writes before it hands over what it has (a stray byte then shows as it is
+// instead of waiting for the next output).
+constexpr int kSplitCharacterWaitMs = 1000;
+// The least time between two wake-ups of the window: the window takes
+// everything that came meanwhile at once, and between the batches of a long
+// flood of output it draws and answers the user.
+constexpr auto kBatchGap = std::chrono::milliseconds(10);
 // Control types of the console control handler.
 constexpr unsigned long kCtrlC = 0;
 constexpr unsigned long kCtrlBreak = 1;
@@ -38,7 +55,25 @@ size_t CompleteUtf8(const std::string& bytes) {
   return n;
 }
 
+void SetNonBlocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
 }  // namespace
+
+// Calls back on the GUI thread when the main loop sees a descriptor ready.
+class ConsoleWindow::Watch : public wxEventLoopSourceHandler {
+ public:
+  Watch(ConsoleWindow* window, void (ConsoleWindow::*ready)()) : window_(window), ready_(ready) {}
+  void OnReadWaiting() override { (window_->*ready_)(); }
+  void OnWriteWaiting() override { (window_->*ready_)(); }
+  void OnExceptionWaiting() override { (window_->*ready_)(); }
+
+ private:
+  ConsoleWindow* window_;
+  void (ConsoleWindow::*ready_)();
+};
 
 ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pipes)
     : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxDefaultSize,
@@ -59,6 +94,7 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
   output_->SetForegroundColour(wxColour(220, 220, 220));
 
   const wxSize cell = output_->GetTextExtent("M");
+  if (cell.x > 0) charWidth_ = cell.x;
   output_->SetInitialSize(wxSize(cell.x * kColumns + 24, cell.y * kRows + 8));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(output_, 1, wxEXPAND);
@@ -70,7 +106,12 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
   Bind(wxEVT_CLOSE_WINDOW, &ConsoleWindow::OnClose, this);
   input_->SetFocus();
 
-  if (pipe2(stopPipe_, O_CLOEXEC) == 0) reader_ = std::thread([this] { ReadOutput(); });
+  if (pipes_ && pipes_->InputWriter() >= 0) SetNonBlocking(pipes_->InputWriter());
+  if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  outputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::TakeOutput);
+  inputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::WriteInput);
+  outputSource_ = wxEventLoopBase::AddSourceForFD(wakePipe_[0], outputWatch_.get(), wxEVENT_SOURCE_INPUT);
+  if (outputSource_ != nullptr && pipe2(stopPipe_, O_CLOEXEC) == 0) reader_ = std::thread([this] { ReadOutput(); });
 }
 
 ConsoleWindow::~ConsoleWindow() {
@@ -80,9 +121,13 @@ ConsoleWindow::~ConsoleWindow() {
     }
     reader_.join();
   }
-  for (int& fd : stopPipe_) {
-    if (fd >= 0) close(fd);
-    fd = -1;
+  delete outputSource_;  // the main loop no longer watches the pipes
+  delete inputSource_;
+  for (int* pipe : {stopPipe_, wakePipe_}) {
+    for (int i = 0; i < 2; ++i) {
+      if (pipe[i] >= 0) close(pipe[i]);
+      pipe[i] = -1;
+    }
   }
   // Later output goes where it went before the console; the command loop
   // sees the end of its input and parks.
@@ -92,47 +137,134 @@ ConsoleWindow::~ConsoleWindow() {
 void ConsoleWindow::ReadOutput() {
   pollfd fds[2] = {{pipes_->OutputReader(), POLLIN, 0}, {stopPipe_[0], POLLIN, 0}};
   char buffer[4096];
+  // The start of a character whose other bytes have not come yet.
+  std::string split;
   for (;;) {
-    if (poll(fds, 2, -1) < 0) {
+    const int ready = poll(fds, 2, split.empty() ? -1 : kSplitCharacterWaitMs);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (ready == 0) {
+      // The rest never came: the bytes are shown as they are.
+      HandOver(split);
+      split.clear();
+      continue;
     }
     if (fds[1].revents != 0) return;
     if (fds[0].revents == 0) continue;
     const ssize_t n = read(fds[0].fd, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
-    std::string chunk(buffer, static_cast<size_t>(n));
-    CallAfter([this, chunk] { ShowOutput(chunk); });
+    std::string bytes = split + std::string(buffer, static_cast<size_t>(n));
+    const size_t whole = CompleteUtf8(bytes);
+    split = bytes.substr(whole);
+    bytes.resize(whole);
+    if (!bytes.empty()) HandOver(bytes);
   }
 }
 
+void ConsoleWindow::HandOver(const std::string& bytes) {
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(handOverLock_);
+    handedOver_ += bytes;
+    wake = !wakeSent_;
+    wakeSent_ = true;
+  }
+  if (!wake) return;
+  const auto since = std::chrono::steady_clock::now() - lastWake_;
+  if (since < kBatchGap) std::this_thread::sleep_for(kBatchGap - since);
+  lastWake_ = std::chrono::steady_clock::now();
+  const char one = 1;
+  // The pipe holds far more than the one byte that is ever in it.
+  while (write(wakePipe_[1], &one, 1) < 0 && errno == EINTR) {
+  }
+}
+
+void ConsoleWindow::TakeOutput() {
+  char drain[16];
+  while (read(wakePipe_[0], drain, sizeof drain) > 0) {
+  }
+  std::string bytes;
+  {
+    std::lock_guard<std::mutex> lock(handOverLock_);
+    bytes.swap(handedOver_);
+    wakeSent_ = false;
+  }
+  if (!bytes.empty()) ShowOutput(bytes);
+}
+
 void ConsoleWindow::ShowOutput(const std::string& bytes) {
-  std::string text = pendingUtf8_ + bytes;
-  const size_t whole = CompleteUtf8(text);
-  pendingUtf8_ = text.substr(whole);
-  text.resize(whole);
-  wxString shown = wxString::FromUTF8(text.data(), text.size());
-  if (shown.empty() && !text.empty()) shown = wxString::From8BitData(text.data(), text.size());
-  output_->AppendText(shown);
+  wxString shown = wxString::FromUTF8(bytes.data(), bytes.size());
+  if (shown.empty() && !bytes.empty()) shown = wxString::From8BitData(bytes.data(), bytes.size());
+  output_->AppendText(FitLongLines(shown));
   const long length = output_->GetLastPosition();
   if (length > kMaxShown) output_->Remove(0, length - kMaxShown / 2);
 }
 
+wxString ConsoleWindow::FitLongLines(const wxString& text) {
+  // A piece ends after a blank in its last row, as the view would wrap it,
+  // or else fills whole rows of the view as it is now, so that a long line
+  // reads on as if the view had wrapped it.
+  const int width = output_->GetClientSize().x - 2 * charWidth_;
+  const size_t columns = std::max<size_t>(20, width > 0 ? static_cast<size_t>(width / charWidth_) : 0);
+  const size_t piece = std::max<size_t>(1, kLongLine / columns) * columns;
+  wxString fitted;
+  fitted.reserve(text.length() + text.length() / (piece - columns + 1) + 1);
+  size_t afterBlank = wxString::npos;  // in fitted, in the line being fitted
+  for (const wxUniChar c : text) {
+    if (c == '\n') {
+      lineLength_ = 0;
+      afterBlank = wxString::npos;
+    } else {
+      if (lineLength_ >= piece) {
+        if (afterBlank != wxString::npos && fitted.length() - afterBlank < columns) {
+          fitted.insert(afterBlank, 1, '\n');
+          lineLength_ = fitted.length() - afterBlank - 1;
+        } else {
+          fitted += '\n';
+          lineLength_ = 0;
+        }
+        afterBlank = wxString::npos;
+      }
+      ++lineLength_;
+    }
+    fitted += c;
+    if (c == ' ') afterBlank = fitted.length();
+  }
+  return fitted;
+}
+
 void ConsoleWindow::EnterLine(const wxString& line) {
   // The typed line stands after the prompt, as in a terminal.
-  output_->AppendText(line + "\n");
-  const std::string utf8 = (line + "\n").utf8_string();
-  const char* p = utf8.data();
-  size_t left = utf8.size();
-  while (left > 0 && pipes_ && pipes_->InputWriter() >= 0) {
-    const ssize_t n = write(pipes_->InputWriter(), p, left);
+  output_->AppendText(FitLongLines(line + "\n"));
+  unsentInput_ += (line + "\n").utf8_string();
+  WriteInput();
+}
+
+void ConsoleWindow::WriteInput() {
+  // The pipe is not blocking: a pasted line longer than it holds goes in as
+  // the command loop reads it, while the window goes on answering.
+  size_t sent = 0;
+  bool broken = !pipes_ || pipes_->InputWriter() < 0;
+  while (!broken && sent < unsentInput_.size()) {
+    const ssize_t n = write(pipes_->InputWriter(), unsentInput_.data() + sent, unsentInput_.size() - sent);
     if (n < 0) {
       if (errno == EINTR) continue;
+      broken = errno != EAGAIN;
       break;
     }
-    p += n;
-    left -= static_cast<size_t>(n);
+    sent += static_cast<size_t>(n);
+  }
+  unsentInput_.erase(0, sent);
+  if (broken) unsentInput_.clear();
+  if (unsentInput_.empty()) {
+    delete inputSource_;
+    inputSource_ = nullptr;
+  } else if (inputSource_ == nullptr) {
+    inputSource_ = wxEventLoopBase::AddSourceForFD(pipes_->InputWriter(), inputWatch_.get(), wxEVENT_SOURCE_OUTPUT);
+    if (inputSource_ == nullptr) unsentInput_.clear();
   }
 }
 

@@ -1,17 +1,21 @@
 // The management console's window: a monospace view of what the process
-// writes on standard output and error (a line wider than the view wraps),
-// and an input line whose lines go to standard input. It has no close box and cannot be closed on its own; the
-// main window's console tool hides and shows it.
+// writes on standard output and error (a line wider than the view wraps; a
+// very long one is laid out in pieces of whole rows), and an input line whose
+// lines go to standard input. It has no close box and cannot be closed on its
+// own; the main window's console tool hides and shows it.
 #pragma once
 
 #include <wx/frame.h>
 
+#include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "console/std_pipes.h"
 
+class wxEventLoopSource;
 class wxKeyEvent;
 class wxTextCtrl;
 
@@ -37,16 +41,36 @@ class ConsoleWindow : public wxFrame {
   void OnEnter(wxCommandEvent& event);
   void OnCharHook(wxKeyEvent& event);
   void OnClose(wxCloseEvent& event);
-  void ReadOutput();               // the output reader thread
-  void ShowOutput(const std::string& bytes);  // GUI thread
+  class Watch;
+  void ReadOutput();                            // the output reader thread
+  void HandOver(const std::string& bytes);      // reader thread: bytes for the view
+  void TakeOutput();                            // GUI thread, woken by the reader
+  void ShowOutput(const std::string& bytes);    // GUI thread
+  wxString FitLongLines(const wxString& text);  // GUI thread
+  void WriteInput();                            // GUI thread: as much of the typed input as the pipe takes
   bool OthersKeepProgramAlive() const;
 
   wxTextCtrl* output_ = nullptr;
   wxTextCtrl* input_ = nullptr;
   std::unique_ptr<StdPipes> pipes_;
-  std::string pendingUtf8_;  // GUI thread: an incomplete UTF-8 sequence at the end of the last chunk
+  int charWidth_ = 8;           // of the view's font, in pixels
+  size_t lineLength_ = 0;       // characters in the view's last line so far
+  std::string unsentInput_;     // typed lines the input pipe has not taken yet
   int stopPipe_[2] = {-1, -1};  // written once to stop the reader thread
-  std::thread reader_;          // joined in the destructor
+  // The reader hands bytes over under the lock and, when the GUI thread is
+  // not already due to take some, writes one byte on the wake pipe. The
+  // toolkit's main loop (and every modal or nested loop) watches that pipe
+  // itself, so a hand-over wakes it whatever it is doing.
+  std::mutex handOverLock_;
+  std::string handedOver_;  // under handOverLock_
+  bool wakeSent_ = false;   // under handOverLock_
+  int wakePipe_[2] = {-1, -1};
+  std::chrono::steady_clock::time_point lastWake_;  // reader thread
+  std::unique_ptr<Watch> outputWatch_;
+  std::unique_ptr<Watch> inputWatch_;
+  wxEventLoopSource* outputSource_ = nullptr;
+  wxEventLoopSource* inputSource_ = nullptr;  // only while typed input waits
+  std::thread reader_;                        // joined in the destructor
 };
 
 }  // namespace qelgui::cli
