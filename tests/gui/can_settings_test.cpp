@@ -24,6 +24,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
 namespace {
@@ -61,16 +62,6 @@ Bytes Concat(std::initializer_list<Bytes> parts) {
   Bytes out;
   for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
   return out;
-}
-
-// The link's FCS-16 bit by bit (reflected 0x8408), from 0xFFFF, not complemented.
-uint16_t BitwiseFcs(const Bytes& data) {
-  uint16_t fcs = 0xFFFF;
-  for (uint8_t byte : data) {
-    fcs ^= byte;
-    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
-  }
-  return fcs;
 }
 
 // The area 0x800 to 0x83E as the box must hold it: 61 bytes and the check value.

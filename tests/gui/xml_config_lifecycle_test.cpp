@@ -15,6 +15,7 @@
 #include "gui/can_settings_panel.h"
 #include "gui/reg_controls.h"
 #include "tests/gui/xml_config_vlan_fixture.h"
+#include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
 namespace {
@@ -36,16 +37,6 @@ const Preset kPresets[] = {
     {4, "500", {0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}},
     {5, "1000", {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00}},
 };
-
-// The link's FCS-16 bit by bit (reflected 0x8408), from 0xFFFF, not complemented.
-uint16_t BitwiseFcs(const Bytes& data) {
-  uint16_t fcs = 0xFFFF;
-  for (uint8_t byte : data) {
-    fcs ^= byte;
-    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
-  }
-  return fcs;
-}
 
 class XmlConfigLifeCycleTest : public XmlConfigVlanTest {
  protected:

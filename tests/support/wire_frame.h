@@ -8,15 +8,19 @@
 
 namespace qelgui::testing {
 
-// The CRC-16/X-25 of PPP framing, computed bit by bit.
-inline uint16_t Crc16X25(const std::vector<uint8_t>& bytes) {
+// The link's FCS-16 bit by bit (reflected 0x8408), from 0xFFFF, not
+// complemented: the check value of the E2P's CAN and life-cycle area.
+inline uint16_t BitwiseFcs(const std::vector<uint8_t>& bytes) {
   uint16_t crc = 0xFFFF;
   for (uint8_t b : bytes) {
     crc ^= b;
     for (int i = 0; i < 8; ++i) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0x8408) : static_cast<uint16_t>(crc >> 1);
   }
-  return static_cast<uint16_t>(~crc);
+  return crc;
 }
+
+// The CRC-16/X-25 of PPP framing: the same, complemented.
+inline uint16_t Crc16X25(const std::vector<uint8_t>& bytes) { return static_cast<uint16_t>(~BitwiseFcs(bytes)); }
 
 // The wire bytes of one frame carrying message: flag, the message and its
 // FCS (low byte first) with 7E and 7D escaped, flag.

@@ -14,6 +14,7 @@
 #include "device/switchlib/request.h"
 #include "tests/device/switchlib/fake_box.h"
 #include "tests/support/link_fixture.h"
+#include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
 namespace {
@@ -179,17 +180,6 @@ TEST(CanRecordsTest, NumberFieldsReadAsSigned32BitNumbers) {
   for (const Case& c : cases) {
     EXPECT_EQ(ReadNumberField(c.text, c.base), c.value) << '"' << c.text << "\" base " << c.base;
   }
-}
-
-// The FCS-16 of the link computed bit by bit (reflected polynomial 0x8408),
-// started at 0xFFFF and not complemented.
-uint16_t BitwiseFcs(const Bytes& data) {
-  uint16_t fcs = 0xFFFF;
-  for (uint8_t byte : data) {
-    fcs ^= byte;
-    for (int bit = 0; bit < 8; ++bit) fcs = (fcs & 1) ? static_cast<uint16_t>((fcs >> 1) ^ 0x8408) : fcs >> 1;
-  }
-  return fcs;
 }
 
 // A box with 4 KiB of E2P behind the E2P write command; writes at or above
