@@ -6,7 +6,44 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace qelgui {
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The first bytes of a text, at most `bytes`, cut where a UTF-8 character
+// starts.
+std::string StartOf(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  while (end > 0 && IsContinuationByte(text[end])) --end;
+  return text.substr(0, end);
+}
+
+// The characters of a text, counted as the UTF-8 characters starting in it.
+size_t CharacterCount(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
+  return count;
+}
+
+// How much of a long loaded text a cell shows.
+constexpr size_t kShownStartBytes = 40;
+
+// The whole texts of a grid's shortened cells, by what the cells show.
+class KeptTexts : public wxClientData {
+ public:
+  std::map<wxString, std::string> byShown;
+};
+
+KeptTexts* KeptTextsOf(const wxGrid* grid) { return dynamic_cast<KeptTexts*>(grid->GetClientObject()); }
+
+}  // namespace
 
 std::string boolToText(bool value) { return value ? "true" : "false"; }
 
@@ -23,6 +60,12 @@ wxString FromFileText(const std::string& text) {
   return converted;
 }
 
+wxString CellTextShown(const std::string& text) {
+  if (text.size() <= xmlcells::kLongCellTextBytes) return FromFileText(text);
+  return FromFileText(StartOf(text, kShownStartBytes)) + wxString::FromUTF8("\u2026") +
+         wxString::Format(" (shortened: %zu characters)", CharacterCount(text));
+}
+
 namespace xmlform {
 
 xmlconfig::Text Choice(const wxChoice* choice) { return ToFileText(choice->GetStringSelection()); }
@@ -37,10 +80,22 @@ xmlconfig::Text CellFlag(const wxGrid* grid, int row, int col) {
   return boolToText(grid->GetCellValue(row, col) == "1");
 }
 
-xmlconfig::Text CellText(const wxGrid* grid, int row, int col) { return ToFileText(grid->GetCellValue(row, col)); }
+xmlconfig::Text CellText(const wxGrid* grid, int row, int col) {
+  const wxString shown = grid->GetCellValue(row, col);
+  if (const KeptTexts* kept = KeptTextsOf(grid)) {
+    const auto found = kept->byShown.find(shown);
+    if (found != kept->byShown.end()) return found->second;
+  }
+  return ToFileText(shown);
+}
 
 void SetChoice(wxChoice* choice, const xmlconfig::Text& text) {
   if (!text || text->empty()) return;
+  // A text of more bytes than four times the longest item's characters
+  // (a UTF-8 character takes at most four) matches no item: not converted.
+  size_t longest = 0;
+  for (unsigned int n = 0; n < choice->GetCount(); ++n) longest = std::max(longest, choice->GetString(n).length());
+  if (text->size() > 4 * longest) return;
   const wxString wanted = FromFileText(*text);
   for (unsigned int n = 0; n < choice->GetCount(); ++n) {
     if (choice->GetString(n).IsSameAs(wanted, false)) {
@@ -59,7 +114,8 @@ void SetFlag(wxRadioButton* button, const xmlconfig::Text& text) {
 }
 
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text) {
-  if (text) field->SetValue(FromFileText(*text));
+  // Only what the field keeps is converted: four bytes a character at most.
+  if (text) field->SetValue(FromFileText(StartOf(*text, 4 * kMaxFieldCharacters)));
 }
 
 void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
@@ -68,6 +124,39 @@ void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
 
 void SetCellText(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
   if (text) grid->SetCellValue(row, col, FromFileText(*text));
+}
+
+void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text) {
+  wxString shown = CellTextShown(text);
+  if (text.size() > xmlcells::kLongCellTextBytes) {
+    KeptTexts* kept = KeptTextsOf(grid);
+    if (!kept) {
+      kept = new KeptTexts;
+      grid->SetClientObject(kept);  // the grid owns it
+    }
+    // Two long texts alike in their start and length are told apart.
+    const wxString start = shown;
+    for (int n = 2;; ++n) {
+      const auto found = kept->byShown.find(shown);
+      if (found == kept->byShown.end() || found->second == text) break;
+      shown = start + wxString::Format(" [%d]", n);
+    }
+    kept->byShown[shown] = text;
+  }
+  grid->SetCellValue(row, col, shown);
+}
+
+void ForgetUnshownTexts(wxGrid* grid) {
+  KeptTexts* kept = KeptTextsOf(grid);
+  if (!kept || kept->byShown.empty()) return;
+  std::map<wxString, std::string> shown;  // moved over from the kept texts
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+      const auto found = kept->byShown.find(grid->GetCellValue(row, col));
+      if (found != kept->byShown.end()) shown.insert(kept->byShown.extract(found));
+    }
+  }
+  kept->byShown = std::move(shown);
 }
 
 }  // namespace xmlform
