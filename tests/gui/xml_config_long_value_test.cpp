@@ -51,32 +51,35 @@ TEST_F(XmlConfigLongValueTest, AVeryLongValueACellCannotTakeShowsShortenedAndIsS
     int row, col;
     bool marked;          // the row shows red
     const char* refusal;  // the store's message, %s the cell's text
+    const char* typed;    // a value the cell takes, typed over it; none: not typed
   };
   const Case cases[] = {
       {"<T1>", "<FID>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kFidColumn, true,
-       "Static MAC Address Table, row 1: the FID \"%s\" is not a number from 0 to 127. Nothing was stored."},
+       "Static MAC Address Table, row 1: the FID \"%s\" is not a number from 0 to 127. Nothing was stored.", "5"},
       {"<T1>", "<MAC_Address>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kMacColumn, true,
-       "Static MAC Address Table, row 1: the MAC address \"%s\" cannot be read. Nothing was stored."},
+       "Static MAC Address Table, row 1: the MAC address \"%s\" cannot be read. Nothing was stored.", "02:00:00:00:00:01"},
       {"<T1>", "<Entry_Valid>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kValidColumn, true,
-       "Static MAC Address Table, row 1: the Valid tick \"%s\" is neither true nor false. Nothing was stored."},
+       "Static MAC Address Table, row 1: the Valid tick \"%s\" is neither true nor false. Nothing was stored.", nullptr},
       {"<V0>", "<VID>", [&] { return vlanTab->vlanGrid; }, 0, kVlanColVid, true,
-       "VLAN Table, row 1: the VID \"%s\" is not a number from 0 to 4095. Nothing was stored."},
+       "VLAN Table, row 1: the VID \"%s\" is not a number from 0 to 4095. Nothing was stored.", "300"},
       {"<V0>", "<FID>", [&] { return vlanTab->vlanGrid; }, 0, kVlanColFid, true,
-       "VLAN Table, row 1: the FID \"%s\" is not a number from 0 to 127. Nothing was stored."},
+       "VLAN Table, row 1: the FID \"%s\" is not a number from 0 to 127. Nothing was stored.", "9"},
       {"<Vlan_Tabelle1>", "<PVID>", [&] { return vlanTab->portGrid; }, 0, kPortColPvid, false,
-       "VLAN Table, port ZOLT1: the PVID \"%s\" is not a number from 0 to 4095. Nothing was stored."},
+       "VLAN Table, port ZOLT1: the PVID \"%s\" is not a number from 0 to 4095. Nothing was stored.", "12"},
   };
   const wxColour red(255, 0, 0), white(255, 255, 255);
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.anchor) + c.open);
+    wxGrid* grid = c.grid();
+    ShowVlanPageWith(grid->GetParent());
     Write("long.xml", WithValue(c.anchor, c.open, text));
     messages.clear();
     Load("long.xml", kVlanOnly);
     EXPECT_TRUE(messages.empty());
-    wxGrid* grid = c.grid();
     EXPECT_EQ(grid->GetCellValue(c.row, c.col), shown);
     if (c.marked) EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), red);
-    if (c.open == std::string("<FID>") && c.anchor == std::string("<T1>")) SaveScreenshot(frame, "long_value_cell");
+    SaveScreenshot(frame, "long_value_" + std::string(c.open + 1, std::string(c.open).size() - 2) +
+                              (grid == staticMac->grid ? "_static_mac" : ""));
 
     // Saved, the file has the whole text again.
     Save("again.xml", kVlanOnly);
@@ -88,6 +91,14 @@ TEST_F(XmlConfigLongValueTest, AVeryLongValueACellCannotTakeShowsShortenedAndIsS
     RunCommand(ID_STORE);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].message, wxString::Format(c.refusal, shown));
+
+    // Typed over, the cell's value is what a save writes.
+    if (c.typed) {
+      Type(grid, c.row, c.col, c.typed);
+      EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), white);
+      Save("typed.xml", kVlanOnly);
+      EXPECT_EQ(ReadAll(dir + "/typed.xml").find(std::string(1000, '7')), std::string::npos);
+    }
 
     // A file of this program's own puts the row right again.
     Write("golden.xml", Golden());
