@@ -32,9 +32,10 @@ wxString FromFileText(const std::string& text);
 // The most characters a text field holds: the toolkit's single-line field
 // (GTK's entry) drops the rest of a longer text.
 constexpr size_t kMaxFieldCharacters = 65535;
-// What a grid cell shows of a text longer than xmlcells::kLongCellTextBytes: its start, marked as shortened
-// with the text's length ("7777... (shortened: 15000000 characters)").
-// Never a value any cell takes. A shorter text shows whole.
+// What a grid cell shows of a loaded text: a text longer than
+// xmlcells::kLongCellTextBytes shows its start, marked as shortened, with
+// its length ("7777... (shortened: 15000000 characters)"), which no cell
+// takes as a value; a shorter text shows whole.
 wxString CellTextShown(const std::string& text);
 
 namespace xmlform {
