@@ -164,6 +164,16 @@ TEST_F(XmlConfigLongValueTest, ALongLifeCycleTextFillsTheFieldAndLeavesAChoice) 
   EXPECT_GT(filter.length(), 60000u);
   EXPECT_LE(filter.length(), kMaxFieldCharacters);
   EXPECT_EQ(filter, wxString::FromUTF8(LongText(7000000).substr(0, filter.length() + 1)));
+
+  // A text that is no UTF-8 only far past what the field holds is read as
+  // Latin-1 all through, as a short one is.
+  std::string latin = LongText(7000000);
+  latin.back() = '\xFF';
+  Write("latin.xml", WithValue("<LifeCycle>", "<Filter1>", latin));
+  Load("latin.xml", kLifeCycleOnly);
+  const wxString read = can->filter1Text->GetValue();
+  ASSERT_GT(read.length(), 41u);
+  EXPECT_EQ(read.substr(37, 5), wxString(L"77\u00C3\u00A47"));
 }
 
 }  // namespace
