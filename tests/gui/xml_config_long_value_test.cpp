@@ -57,9 +57,11 @@ TEST_F(XmlConfigLongValueTest, AVeryLongValueACellCannotTakeShowsShortenedAndIsS
       {"<T1>", "<FID>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kFidColumn, true,
        "Static MAC Address Table, row 1: the FID \"%s\" is not a number from 0 to 127. Nothing was stored.", "5"},
       {"<T1>", "<MAC_Address>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kMacColumn, true,
-       "Static MAC Address Table, row 1: the MAC address \"%s\" cannot be read. Nothing was stored.", "02:00:00:00:00:01"},
+       "Static MAC Address Table, row 1: the MAC address \"%s\" cannot be read. Nothing was stored.",
+       "02:00:00:00:00:01"},
       {"<T1>", "<Entry_Valid>", [&] { return staticMac->grid; }, 0, StaticMacAdressTab::kValidColumn, true,
-       "Static MAC Address Table, row 1: the Valid tick \"%s\" is neither true nor false. Nothing was stored.", nullptr},
+       "Static MAC Address Table, row 1: the Valid tick \"%s\" is neither true nor false. Nothing was stored.",
+       nullptr},
       {"<V0>", "<VID>", [&] { return vlanTab->vlanGrid; }, 0, kVlanColVid, true,
        "VLAN Table, row 1: the VID \"%s\" is not a number from 0 to 4095. Nothing was stored.", "300"},
       {"<V0>", "<FID>", [&] { return vlanTab->vlanGrid; }, 0, kVlanColFid, true,
@@ -132,7 +134,8 @@ TEST_F(XmlConfigLongValueTest, TwoLongTextsAlikeInTheirStartAreSavedEachWhole) {
   Load("two.xml", kVlanOnly);
   const wxString a = vlanTab->vlanGrid->GetCellValue(0, kVlanColVid);
   const wxString b = vlanTab->vlanGrid->GetCellValue(1, kVlanColVid);
-  const wxString shown = wxString::FromUTF8("777777777777777777777777777777777777777\xE2\x80\xA6 (shortened: 6999999 characters)");
+  const wxString shown =
+      wxString::FromUTF8("777777777777777777777777777777777777777\xE2\x80\xA6 (shortened: 6999999 characters)");
   EXPECT_TRUE(a.StartsWith(shown)) << a;
   EXPECT_TRUE(b.StartsWith(shown)) << b;
   EXPECT_NE(a, b);
