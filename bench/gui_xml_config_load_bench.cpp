@@ -4,23 +4,33 @@
 // - a file whose one element carries 100,000 attributes (about 1.5 MB),
 //   which the XML library would take half a minute to parse: refused;
 // - a file of 100,000 whole Sniffing sections (about 8 MB): loaded, the
-//   first section counting.
+//   first section counting;
+// - a file whose one value element holds 15 MB of digits, for each kind of
+//   value on the VLAN and Life Cycle Settings pages (static MAC FID, address
+//   and tick, VLAN VID, FID and tick, PVID, a text field, a choice), the
+//   page's tab shown and painted after the load as the user would see it.
 // Each load reads the file from disk, as the command does. The last lines
-// are the times of one load in milliseconds.
+// are the times of one load in milliseconds (for the long value, of the
+// slowest kind).
 #include <sys/stat.h>
+#include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
 #include <wx/frame.h>
 #include <wx/sizer.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "bench/vlan_tab_bench.h"
+#include "gui/can_settings_panel.h"
 #include "gui/message_box.h"
 #include "gui/reg_controls.h"
 #include "gui/sniffing_panel.h"
+#include "gui/static_mac_tab.h"
+#include "gui/vlan_panel.h"
 #include "gui/xml_config.h"
 #include "gui/xml_config_dialog.h"
 
@@ -31,6 +41,7 @@ using vlanbench::Seconds;
 
 double g_refusedMs = 0.0;
 double g_sectionsMs = 0.0;
+double g_longValueMs = 0.0;  // the slowest kind's
 
 // A folder for the files, removed at the end.
 struct Folder {
@@ -165,11 +176,131 @@ void BM_ManySectionsLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// A connected box with 802.1Q on, the VLAN and Life Cycle Settings pages in
+// a shown frame and a manager over them; messages counted.
+class PagesLoader {
+ public:
+  PagesLoader() {
+    auto& driver = qelgui::emu::EmulatedDriver::Install();
+    qelgui::emu::BoxConfig config;
+    qelgui::emu::Box& box = driver.AddBox(config);
+    connected_ = qelgui::zolt::ZOLTDevice::GetInstance().Connect(config.serialNumber) == qelgui::zolt::kLinkOk;
+    box.Switch().SetRegister(0x06, 0x05, 0x80);
+    frame_ = new wxFrame(nullptr, wxID_ANY, "Pages", wxDefaultPosition, wxSize(1200, 800));
+    vlan = new qelgui::VlanPanel(frame_);
+    can = new qelgui::CanSettingsPanel(frame_);
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    sizer->Add(vlan, 1, wxEXPAND);
+    sizer->Add(can, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->Show();
+    manager = std::make_unique<qelgui::ConfigManager>(nullptr, nullptr, vlan->portBasedVlanTab, vlan->staticMacTab,
+                                                      vlan->vlanTab, can, vlan);
+    manager->dialog = std::make_unique<qelgui::XmlConfigDialog>("Open XML Config");
+    manager->dialog->portConfigCheck->SetValue(false);
+    manager->dialog->sniffingCheck->SetValue(false);
+    qelgui::SetMessageBoxHookForTesting([this](const wxString&, const wxString&, long) {
+      ++messages;
+      return static_cast<int>(wxOK);
+    });
+  }
+  ~PagesLoader() {
+    qelgui::SetMessageBoxHookForTesting(nullptr);
+    manager.reset();
+    frame_->Destroy();
+    wxTheApp->Yield();
+    qelgui::zolt::ZOLTDevice::GetInstance().Disconnect();
+  }
+  bool Connected() const { return connected_; }
+  // The load with the VLAN or the Life Cycle section ticked, the tab shown
+  // and the frame painted.
+  void LoadAndPaint(const std::string& path, bool vlanSection, wxWindow* tab) {
+    manager->dialog->vlanCheck->SetValue(vlanSection);
+    manager->dialog->lifeCycleCheck->SetValue(!vlanSection);
+    if (tab) vlan->notebook->SetSelection(static_cast<size_t>(vlan->notebook->GetPageIndex(tab)));
+    manager->LoadXml(path);
+    frame_->Refresh();
+    frame_->Update();
+  }
+
+  qelgui::VlanPanel* vlan = nullptr;
+  qelgui::CanSettingsPanel* can = nullptr;
+  std::unique_ptr<qelgui::ConfigManager> manager;
+  int messages = 0;
+
+ private:
+  wxFrame* frame_ = nullptr;
+  bool connected_ = false;
+};
+
+// The kinds of value: the section and the value element inside it, 15 MB
+// where %s stands.
+struct LongValueKind {
+  const char* name;
+  bool vlanSection;
+  const char* file;
+};
+const LongValueKind kLongValueKinds[] = {
+    {"static MAC FID", true, "<VLAN><Static_Mac><T1><FID>%s</FID></T1></Static_Mac></VLAN>"},
+    {"static MAC address", true, "<VLAN><Static_Mac><T1><MAC_Address>%s</MAC_Address></T1></Static_Mac></VLAN>"},
+    {"static MAC tick", true, "<VLAN><Static_Mac><T1><Entry_Valid>%s</Entry_Valid></T1></Static_Mac></VLAN>"},
+    {"VLAN VID", true, "<VLAN><Vlan_Tabelle2><V0><VID>%s</VID><FID>1</FID></V0></Vlan_Tabelle2></VLAN>"},
+    {"VLAN FID", true, "<VLAN><Vlan_Tabelle2><V0><VID>5</VID><FID>%s</FID></V0></Vlan_Tabelle2></VLAN>"},
+    {"VLAN tick", true, "<VLAN><Vlan_Tabelle2><V0><VID>5</VID><ZOLT1>%s</ZOLT1></V0></Vlan_Tabelle2></VLAN>"},
+    {"PVID", true, "<VLAN><Vlan_Tabelle1><ZOLT1><PVID>%s</PVID></ZOLT1></Vlan_Tabelle1></VLAN>"},
+    {"text field", false, "<LifeCycle><Filter1>%s</Filter1></LifeCycle>"},
+    {"choice", false, "<LifeCycle><CANMode>%s</CANMode></LifeCycle>"},
+};
+
+void BM_LongValueLoad(benchmark::State& state) {
+  const LongValueKind& kind = kLongValueKinds[state.range(0)];
+  state.SetLabel(kind.name);
+  Folder folder;
+  PagesLoader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return;
+  }
+  std::string file = kind.file;
+  file.replace(file.find("%s"), 2, std::string(15000000, '7'));
+  const std::string path = folder.path + "/long.xml";
+  if (!WriteFile(path, "<?xml version=\"1.0\" ?>\n" + file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  wxWindow* tab = nullptr;
+  if (kind.vlanSection) {
+    tab = std::string(kind.name).find("static MAC") == 0 ? static_cast<wxWindow*>(loader.vlan->staticMacTab)
+                                                         : static_cast<wxWindow*>(loader.vlan->vlanTab);
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.LoadAndPaint(path, kind.vlanSection, tab);
+    seconds += Seconds(start);
+    if (loader.messages != 0) {
+      state.SkipWithError("a message");
+      break;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) {
+    g_longValueMs = std::max(g_longValueMs, seconds * 1000.0 / static_cast<double>(state.iterations()));
+  }
+}
+BENCHMARK(BM_LongValueLoad)
+    ->DenseRange(0, static_cast<int>(std::size(kLongValueKinds)) - 1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
   return vlanbench::RunWithToolkit(argc, argv, [] {
     std::printf("xml_config_attribute_file_refused_ms: %.1f\n", g_refusedMs);
     std::printf("xml_config_100k_sections_load_ms: %.1f\n", g_sectionsMs);
+    std::printf("xml_config_15mb_value_load_ms: %.1f\n", g_longValueMs);
   });
 }

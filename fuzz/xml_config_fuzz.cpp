@@ -55,13 +55,14 @@ std::string TickText(const std::string& cell) { return cell == cells::kTicked ? 
 bool IsUpperHex(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'); }
 
 // A number the tab shows: taken exactly when it reads in 0..max, and the
-// cell keeps the file's text either way.
+// cell keeps the file's text either way, except that a very long text taken
+// shows its number in decimal.
 void CheckNumber(const std::string& text, const cells::Cell& cell, long max) {
-  Check(cell.text == text);
   long value = -1;
   const bool reads = cells::ParseNumber(text, 0, max, &value);
   Check(reads == cell.taken);
   if (reads) Check(value >= 0 && value <= max);
+  Check(cell.text == (reads && text.size() > cells::kLongCellTextBytes ? std::to_string(value) : text));
 }
 
 // One static MAC value and the cell it gives.

@@ -25,7 +25,9 @@ Cell Untaken(const std::string& text) { return {text, false}; }
 
 Cell NumberCell(const std::string& text, long max) {
   long value = 0;
-  return {text, ParseNumber(text, 0, max, &value)};
+  if (!ParseNumber(text, 0, max, &value)) return Untaken(text);
+  if (text.size() > kLongCellTextBytes) return {std::to_string(value), true};
+  return {text, true};
 }
 
 }  // namespace

@@ -8,12 +8,19 @@
 // the tab marks its row and refuses to store it until it is put right.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "gui/xml_config_format.h"
 
 namespace qelgui::xmlcells {
+
+// A loaded text longer than this (in bytes) is not shown whole in a grid
+// cell: the toolkit copies and converts a cell's text each time it is read,
+// and a single value of megabytes would hold the window for seconds. A
+// number a cell takes from such a text shows in decimal.
+constexpr size_t kLongCellTextBytes = 256;
 
 // A loaded cell: its text, and whether the tab can take it (false: the text
 // is the file's, unchanged, and the cell's row cannot be written).
@@ -58,7 +65,8 @@ Cell StaticMacFidCell(const std::string& text);
 Cell MacAddressCell(const std::string& text);
 // The VLAN grid's VID (0..4095) and FID (0..127), the port grid's PVID
 // (0..4095): the cell shows the text as the file has it; taken when it reads
-// as a number in range.
+// as a number in range (a text longer than kLongCellTextBytes that does,
+// with blanks or zeros before the number, shows the number in decimal).
 Cell VidCell(const std::string& text);
 Cell VlanFidCell(const std::string& text);
 Cell PvidCell(const std::string& text);

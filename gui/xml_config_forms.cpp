@@ -6,7 +6,86 @@
 #include <wx/radiobut.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <map>
+#include <utility>
+
 namespace qelgui {
+
+namespace {
+
+bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The first bytes of a text, at most `bytes`, cut where a UTF-8 character
+// starts.
+std::string StartOf(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return text;
+  size_t end = bytes;
+  while (end > 0 && IsContinuationByte(text[end])) --end;
+  return text.substr(0, end);
+}
+
+// Whether bytes from..size of a text are well-formed UTF-8 (no overlong
+// forms, no surrogates, nothing past U+10FFFF), from a character's start.
+bool IsUtf8From(const std::string& text, size_t from) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + from;
+  const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
+  while (p < end) {
+    const unsigned char c = *p++;
+    if (c < 0x80) continue;
+    int more = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
+    if (c >= 0xC2 && c <= 0xDF) {
+      more = 1;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      more = 2;
+      if (c == 0xE0) low = 0xA0;
+      if (c == 0xED) high = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      more = 3;
+      if (c == 0xF0) low = 0x90;
+      if (c == 0xF4) high = 0x8F;
+    } else {
+      return false;
+    }
+    if (end - p < more || *p < low || *p > high) return false;
+    for (int i = 1; i < more; ++i) {
+      if (!IsContinuationByte(static_cast<char>(p[i]))) return false;
+    }
+    p += more;
+  }
+  return true;
+}
+
+// The first characters of a text as FromFileText reads the whole text, at
+// most `bytes` of it converted.
+wxString FromFileTextStart(const std::string& text, size_t bytes) {
+  if (text.size() <= bytes) return FromFileText(text);
+  const std::string start = StartOf(text, bytes);
+  // A text that is no UTF-8 after its start is read as Latin-1 all through.
+  if (!IsUtf8From(text, start.size())) return wxString(text.data(), wxConvISO8859_1, bytes);
+  return FromFileText(start);
+}
+
+// The characters of a text, counted as the UTF-8 characters starting in it.
+size_t CharacterCount(const std::string& text) {
+  size_t count = 0;
+  for (char c : text) count += IsContinuationByte(c) ? 0 : 1;
+  return count;
+}
+
+// How much of a long loaded text a cell shows.
+constexpr size_t kShownStartBytes = 40;
+
+// The whole texts of a grid's shortened cells, by what the cells show.
+class KeptTexts : public wxClientData {
+ public:
+  std::map<wxString, std::string> byShown;
+};
+
+KeptTexts* KeptTextsOf(const wxGrid* grid) { return dynamic_cast<KeptTexts*>(grid->GetClientObject()); }
+
+}  // namespace
 
 std::string boolToText(bool value) { return value ? "true" : "false"; }
 
@@ -23,6 +102,12 @@ wxString FromFileText(const std::string& text) {
   return converted;
 }
 
+wxString CellTextShown(const std::string& text) {
+  if (text.size() <= xmlcells::kLongCellTextBytes) return FromFileText(text);
+  return FromFileText(StartOf(text, kShownStartBytes)) + wxString::FromUTF8("\u2026") +
+         wxString::Format(" (shortened: %zu characters)", CharacterCount(text));
+}
+
 namespace xmlform {
 
 xmlconfig::Text Choice(const wxChoice* choice) { return ToFileText(choice->GetStringSelection()); }
@@ -37,10 +122,22 @@ xmlconfig::Text CellFlag(const wxGrid* grid, int row, int col) {
   return boolToText(grid->GetCellValue(row, col) == "1");
 }
 
-xmlconfig::Text CellText(const wxGrid* grid, int row, int col) { return ToFileText(grid->GetCellValue(row, col)); }
+xmlconfig::Text CellText(const wxGrid* grid, int row, int col) {
+  const wxString shown = grid->GetCellValue(row, col);
+  if (const KeptTexts* kept = KeptTextsOf(grid)) {
+    const auto found = kept->byShown.find(shown);
+    if (found != kept->byShown.end()) return found->second;
+  }
+  return ToFileText(shown);
+}
 
 void SetChoice(wxChoice* choice, const xmlconfig::Text& text) {
   if (!text || text->empty()) return;
+  // A text of more bytes than four times the longest item's characters
+  // (a UTF-8 character takes at most four) matches no item: not converted.
+  size_t longest = 0;
+  for (unsigned int n = 0; n < choice->GetCount(); ++n) longest = std::max(longest, choice->GetString(n).length());
+  if (text->size() > 4 * longest) return;
   const wxString wanted = FromFileText(*text);
   for (unsigned int n = 0; n < choice->GetCount(); ++n) {
     if (choice->GetString(n).IsSameAs(wanted, false)) {
@@ -59,7 +156,8 @@ void SetFlag(wxRadioButton* button, const xmlconfig::Text& text) {
 }
 
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text) {
-  if (text) field->SetValue(FromFileText(*text));
+  // Only what the field keeps is converted: four bytes a character at most.
+  if (text) field->SetValue(FromFileTextStart(*text, 4 * kMaxFieldCharacters));
 }
 
 void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
@@ -68,6 +166,39 @@ void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
 
 void SetCellText(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
   if (text) grid->SetCellValue(row, col, FromFileText(*text));
+}
+
+void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text) {
+  wxString shown = CellTextShown(text);
+  if (text.size() > xmlcells::kLongCellTextBytes) {
+    KeptTexts* kept = KeptTextsOf(grid);
+    if (!kept) {
+      kept = new KeptTexts;
+      grid->SetClientObject(kept);  // the grid owns it
+    }
+    // Two long texts alike in their start and length are told apart.
+    const wxString start = shown;
+    for (int n = 2;; ++n) {
+      const auto found = kept->byShown.find(shown);
+      if (found == kept->byShown.end() || found->second == text) break;
+      shown = start + wxString::Format(" [%d]", n);
+    }
+    kept->byShown[shown] = text;
+  }
+  grid->SetCellValue(row, col, shown);
+}
+
+void ForgetUnshownTexts(wxGrid* grid) {
+  KeptTexts* kept = KeptTextsOf(grid);
+  if (!kept || kept->byShown.empty()) return;
+  std::map<wxString, std::string> shown;  // moved over from the kept texts
+  for (int row = 0; row < grid->GetNumberRows(); ++row) {
+    for (int col = 0; col < grid->GetNumberCols(); ++col) {
+      const auto found = kept->byShown.find(grid->GetCellValue(row, col));
+      if (found != kept->byShown.end()) shown.insert(kept->byShown.extract(found));
+    }
+  }
+  kept->byShown = std::move(shown);
 }
 
 }  // namespace xmlform

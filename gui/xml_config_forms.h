@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "gui/xml_config_cells.h"
 #include "gui/xml_config_format.h"
 
 class wxCheckBox;
@@ -28,6 +29,15 @@ wxString textToCell(const std::string& text);
 std::string ToFileText(const wxString& text);
 wxString FromFileText(const std::string& text);
 
+// The most characters a text field holds: the toolkit's single-line field
+// (GTK's entry) drops the rest of a longer text.
+constexpr size_t kMaxFieldCharacters = 65535;
+// What a grid cell shows of a loaded text: a text longer than
+// xmlcells::kLongCellTextBytes shows its start, marked as shortened, with
+// its length ("7777... (shortened: 15000000 characters)"), which no cell
+// takes as a value; a shorter text shows whole.
+wxString CellTextShown(const std::string& text);
+
 namespace xmlform {
 
 // Writing: the text of the value element.
@@ -36,6 +46,8 @@ xmlconfig::Text Flag(const wxCheckBox* box);
 xmlconfig::Text Flag(const wxRadioButton* button);
 xmlconfig::Text Text(const wxTextCtrl* field);
 xmlconfig::Text CellFlag(const wxGrid* grid, int row, int col);  // "true" when the cell holds "1"
+// The cell's text; for a cell that shows a loaded text shortened, the
+// file's whole text (SetLoadedCellText).
 xmlconfig::Text CellText(const wxGrid* grid, int row, int col);
 
 // Reading: a missing element (no text) leaves the control as it is.
@@ -47,9 +59,17 @@ void SetFlag(wxCheckBox* box, const xmlconfig::Text& text);
 // Checking a radio button unchecks the others of its group; unchecking one
 // touches no other button.
 void SetFlag(wxRadioButton* button, const xmlconfig::Text& text);
+// A field keeps the first kMaxFieldCharacters characters of a longer text.
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text);
 void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text);
 void SetCellText(wxGrid* grid, int row, int col, const xmlconfig::Text& text);
+
+// A loaded text a cell cannot take, as CellTextShown gives it; a long one's
+// whole text is kept with the grid, and CellText gives it back for as long
+// as a cell shows it, so that saving writes what the file had.
+void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text);
+// Forgets the kept texts no cell of the grid shows any longer.
+void ForgetUnshownTexts(wxGrid* grid);
 
 }  // namespace xmlform
 }  // namespace qelgui

@@ -42,11 +42,12 @@ bool IsStaticMacText(size_t field) { return field == xmlconfig::kMacAddress || f
 bool IsEntryFlag(size_t field) { return field == xmlconfig::kEntryValid || field == xmlconfig::kEntryUseFid; }
 
 // A loaded value's cell: what the tab takes from the file's text, or the
-// text as the file has it (its row is marked below). A missing element
-// leaves the cell as it is.
+// text as the file has it (its row is marked below; a very long one shows
+// shortened, the whole text kept for a save). A missing element leaves the
+// cell as it is.
 void SetLoadedCell(wxGrid* grid, int row, int col, const xmlconfig::Text& text,
                    const std::function<xmlcells::Cell(const std::string&)>& cellOf) {
-  if (text) grid->SetCellValue(row, col, FromFileText(cellOf(*text).text));
+  if (text) xmlform::SetLoadedCellText(grid, row, col, cellOf(*text).text);
 }
 
 VlanIndex IndexOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
@@ -79,7 +80,7 @@ void writeVlan(Section& section, const PortBasedVlanTab& portBased, const Static
       if (IsStaticMacText(f)) {
         text = xmlform::CellText(staticMac.grid, int(row), col);
       } else if (IsEntryFlag(f)) {
-        text = xmlcells::EntryFlagText(ToFileText(staticMac.grid->GetCellValue(int(row), col)));
+        text = xmlcells::EntryFlagText(*xmlform::CellText(staticMac.grid, int(row), col));
       } else {
         text = xmlform::CellFlag(staticMac.grid, int(row), col);
       }
@@ -161,6 +162,7 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
   // light, whatever else the load writes or fails to.
   if (anyStaticMac) staticMac.ReportSettingsChanged();
   if (anyCell) vlan.ReportSettingsChanged();
+  for (wxGrid* grid : {staticMac.grid, vlan.portGrid, vlan.vlanGrid}) xmlform::ForgetUnshownTexts(grid);
   // Rows the tabs cannot write show red until they are put right.
   staticMac.MarkUnwritableRows();
   vlan.MarkUnwritableRows();
