@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -55,34 +56,23 @@ struct Folder {
   std::string path;
 };
 
-// A connected box without line timing, the Sniffing page in a shown frame
-// and a manager over it alone, with its page choice made; messages counted.
-class Loader {
+// A connected box without line timing, a shown frame for the pages and the
+// load's page choice; the messages the load shows are counted.
+class LoadSetup {
  public:
-  Loader() {
+  explicit LoadSetup(const wxString& title, const wxSize& size) {
     auto& driver = qelgui::emu::EmulatedDriver::Install();
     qelgui::emu::BoxConfig config;
-    driver.AddBox(config);
+    box_ = &driver.AddBox(config);
     connected_ = qelgui::zolt::ZOLTDevice::GetInstance().Connect(config.serialNumber) == qelgui::zolt::kLinkOk;
-    frame_ = new wxFrame(nullptr, wxID_ANY, "Sniffing", wxDefaultPosition, wxSize(800, 600));
-    page = new qelgui::SniffingPanel(frame_);
-    auto* sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(page, 1, wxEXPAND);
-    frame_->SetSizer(sizer);
-    frame_->Show();
-    manager = std::make_unique<qelgui::ConfigManager>(nullptr, page, nullptr, nullptr, nullptr, nullptr, nullptr);
-    manager->dialog = std::make_unique<qelgui::XmlConfigDialog>("Open XML Config");
-    manager->dialog->portConfigCheck->SetValue(false);
-    manager->dialog->sniffingCheck->SetValue(true);
-    manager->dialog->vlanCheck->SetValue(false);
-    manager->dialog->lifeCycleCheck->SetValue(false);
+    frame_ = new wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, size);
     qelgui::SetMessageBoxHookForTesting([this](const wxString& message, const wxString&, long) {
       lastMessage = message;
       ++messages;
       return static_cast<int>(wxOK);
     });
   }
-  ~Loader() {
+  ~LoadSetup() {
     qelgui::SetMessageBoxHookForTesting(nullptr);
     manager.reset();
     frame_->Destroy();
@@ -91,14 +81,43 @@ class Loader {
   }
   bool Connected() const { return connected_; }
 
-  qelgui::SniffingPanel* page = nullptr;
   std::unique_ptr<qelgui::ConfigManager> manager;
   wxString lastMessage;
   int messages = 0;
 
- private:
+ protected:
+  // Shows the frame with the pages side by side and makes the manager's page
+  // choice dialog, nothing ticked.
+  void Show(std::initializer_list<wxWindow*> pages) {
+    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
+    for (wxWindow* page : pages) sizer->Add(page, 1, wxEXPAND);
+    frame_->SetSizer(sizer);
+    frame_->Show();
+    manager->dialog = std::make_unique<qelgui::XmlConfigDialog>("Open XML Config");
+    for (wxCheckBox* check : {manager->dialog->portConfigCheck, manager->dialog->sniffingCheck,
+                              manager->dialog->vlanCheck, manager->dialog->lifeCycleCheck}) {
+      check->SetValue(false);
+    }
+  }
+
+  qelgui::emu::Box* box_ = nullptr;
   wxFrame* frame_ = nullptr;
+
+ private:
   bool connected_ = false;
+};
+
+// The Sniffing page alone, chosen for the load.
+class Loader : public LoadSetup {
+ public:
+  Loader() : LoadSetup("Sniffing", wxSize(800, 600)) {
+    page = new qelgui::SniffingPanel(frame_);
+    manager = std::make_unique<qelgui::ConfigManager>(nullptr, page, nullptr, nullptr, nullptr, nullptr, nullptr);
+    Show({page});
+    manager->dialog->sniffingCheck->SetValue(true);
+  }
+
+  qelgui::SniffingPanel* page = nullptr;
 };
 
 bool WriteFile(const std::string& path, const std::string& bytes) {
@@ -176,42 +195,17 @@ void BM_ManySectionsLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-// A connected box with 802.1Q on, the VLAN and Life Cycle Settings pages in
-// a shown frame and a manager over them; messages counted.
-class PagesLoader {
+// With 802.1Q on, the VLAN and Life Cycle Settings pages side by side.
+class PagesLoader : public LoadSetup {
  public:
-  PagesLoader() {
-    auto& driver = qelgui::emu::EmulatedDriver::Install();
-    qelgui::emu::BoxConfig config;
-    qelgui::emu::Box& box = driver.AddBox(config);
-    connected_ = qelgui::zolt::ZOLTDevice::GetInstance().Connect(config.serialNumber) == qelgui::zolt::kLinkOk;
-    box.Switch().SetRegister(0x06, 0x05, 0x80);
-    frame_ = new wxFrame(nullptr, wxID_ANY, "Pages", wxDefaultPosition, wxSize(1200, 800));
+  PagesLoader() : LoadSetup("Pages", wxSize(1200, 800)) {
+    box_->Switch().SetRegister(0x06, 0x05, 0x80);
     vlan = new qelgui::VlanPanel(frame_);
     can = new qelgui::CanSettingsPanel(frame_);
-    auto* sizer = new wxBoxSizer(wxHORIZONTAL);
-    sizer->Add(vlan, 1, wxEXPAND);
-    sizer->Add(can, 1, wxEXPAND);
-    frame_->SetSizer(sizer);
-    frame_->Show();
     manager = std::make_unique<qelgui::ConfigManager>(nullptr, nullptr, vlan->portBasedVlanTab, vlan->staticMacTab,
                                                       vlan->vlanTab, can, vlan);
-    manager->dialog = std::make_unique<qelgui::XmlConfigDialog>("Open XML Config");
-    manager->dialog->portConfigCheck->SetValue(false);
-    manager->dialog->sniffingCheck->SetValue(false);
-    qelgui::SetMessageBoxHookForTesting([this](const wxString&, const wxString&, long) {
-      ++messages;
-      return static_cast<int>(wxOK);
-    });
+    Show({vlan, can});
   }
-  ~PagesLoader() {
-    qelgui::SetMessageBoxHookForTesting(nullptr);
-    manager.reset();
-    frame_->Destroy();
-    wxTheApp->Yield();
-    qelgui::zolt::ZOLTDevice::GetInstance().Disconnect();
-  }
-  bool Connected() const { return connected_; }
   // The load with the VLAN or the Life Cycle section ticked, the tab shown
   // and the frame painted.
   void LoadAndPaint(const std::string& path, bool vlanSection, wxWindow* tab) {
@@ -225,12 +219,6 @@ class PagesLoader {
 
   qelgui::VlanPanel* vlan = nullptr;
   qelgui::CanSettingsPanel* can = nullptr;
-  std::unique_ptr<qelgui::ConfigManager> manager;
-  int messages = 0;
-
- private:
-  wxFrame* frame_ = nullptr;
-  bool connected_ = false;
 };
 
 // The kinds of value: the section and the value element inside it, 15 MB
