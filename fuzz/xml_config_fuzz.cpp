@@ -10,11 +10,10 @@
 #include <string>
 #include <vector>
 
-#include <tinyxml2.h>
-
 #include "device/switchlib/tables.h"
 #include "gui/xml_config_cells.h"
 #include "gui/xml_config_format.h"
+#include "tests/support/xml_attributes.h"
 
 namespace xc = qelgui::xmlconfig;
 namespace cells = qelgui::xmlcells;
@@ -23,25 +22,6 @@ namespace {
 
 void Check(bool holds) {
   if (!holds) __builtin_trap();
-}
-
-// The most attributes the XML reader itself keeps on one element of a
-// well-formed file (a malformed one it empties).
-size_t MostAttributes(const std::string& bytes) {
-  tinyxml2::XMLDocument doc;
-  doc.Parse(bytes.data(), bytes.size());
-  size_t most = 0;
-  std::vector<const tinyxml2::XMLElement*> open;
-  for (const tinyxml2::XMLElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) open.push_back(e);
-  while (!open.empty()) {
-    const tinyxml2::XMLElement* e = open.back();
-    open.pop_back();
-    size_t count = 0;
-    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++count;
-    if (count > most) most = count;
-    for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) open.push_back(c);
-  }
-  return most;
 }
 
 std::vector<xc::Section> Layouts(size_t staticRows, size_t vlanRows) {
@@ -208,7 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!document.Refusal().empty()) {
       Check(!document.WellFormed() && !document.HasSection(xc::kVlanSection));
     } else {
-      Check(MostAttributes(bytes) <= xc::kMaxAttributesPerElement);
+      Check(qelgui::testing::MostAttributesParsed(bytes) <= xc::kMaxAttributesPerElement);
     }
     for (xc::Section& section : sections) {
       if (document.ReadSection(section)) found.push_back(section);

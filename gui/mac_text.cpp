@@ -1,24 +1,13 @@
 #include "gui/mac_text.h"
 
-#include <cstdint>
-#include <cstdio>
-
-#include "device/switchlib/tables.h"
+#include "gui/mac_table_form.h"
 
 namespace qelgui {
 
 namespace {
 
 // The text in the tables' form; false, text untouched, when it does not read.
-bool Normalize(std::string& text) {
-  uint8_t wire[6];
-  if (!mac_text_read(text.data(), text.size(), kMacTextTyped, wire)) return false;
-  char out[18];
-  std::snprintf(out, sizeof out, "%02X:%02X:%02X:%02X:%02X:%02X", wire[5], wire[4], wire[3], wire[2], wire[1],
-                wire[0]);
-  text = out;
-  return true;
-}
+bool Normalize(std::string& text) { return MacInTableForm(text, &text); }
 
 // Characters outside ASCII are not hexadecimal digits either way; they stay
 // as something that is not one.

@@ -35,22 +35,19 @@ bool MainFrame::HoldsUnsentLifeCycleValues() const {
   return pageBook->GetCurrentPage() == canPage || canPage->HoldsLoadedSettings();
 }
 
-// Leaving the program leaves the Life Cycle Settings page: its unsent values
-// are asked about first. Sending them lights the store controls, so the
-// unsaved-settings question follows.
-void MainFrame::OnExit(wxCommandEvent&) {
-  if (RefuseCloseDuringUpdate()) return;
-  if (HoldsUnsentLifeCycleValues()) AskToSendLifeCycleChanges();
-  if (storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) return;
-  Close(true);  // forced: the close handler asks nothing more
-}
+// File, Exit closes the window as its close box does: the close handler
+// asks what is to be asked.
+void MainFrame::OnExit(wxCommandEvent&) { Close(); }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
   if (event.CanVeto() && RefuseCloseDuringUpdate()) {
     event.Veto();
     return;
   }
-  // A close that cannot be refused (the session ends) asks nothing.
+  // Leaving the program leaves the Life Cycle Settings page: its unsent
+  // values are asked about first. Sending them lights the store controls, so
+  // the unsaved-settings question follows. A close that cannot be refused
+  // (the session ends) asks nothing.
   if (event.CanVeto() && HoldsUnsentLifeCycleValues()) AskToSendLifeCycleChanges();
   if (event.CanVeto() && storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) {
     event.Veto();

@@ -3,7 +3,6 @@
 #include <wx/checkbox.h>
 #include <wx/event.h>
 #include <wx/filedlg.h>
-#include <wx/grid.h>
 #include <wx/msgdlg.h>
 
 #include <algorithm>
@@ -38,13 +37,6 @@ bool MatrixLoaded(const Section& vlan) {
     }
   }
   return false;
-}
-
-// Whether a VLAN section sets the 802.1Q tick.
-bool SwitchLoaded(const Section& vlan, const StaticMacAdressTab& staticMac, const VlanTab& vlanTab) {
-  const xmlconfig::VlanIndex at{static_cast<size_t>(staticMac.grid->GetNumberRows()),
-                                static_cast<size_t>(vlanTab.vlanGrid->GetNumberRows())};
-  return at.Count() == vlan.values.size() && vlan.values[at.Vlan8021Q()].text.has_value();
 }
 
 // The file's highest VLAN row as a message names it: whole while it is
@@ -269,7 +261,7 @@ void ConfigManager::LoadXml(const wxString& path) {
     readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // A loaded 802.1Q tick reaches the box as a click on it does, so that
     // the tick, the box and the grids' greying agree.
-    if (SwitchLoaded(section, *staticMacTab, *vlanTab)) vlanTab->ApplyLoadedVlanSwitch();
+    if (VlanSwitchLoaded(section, *staticMacTab, *vlanTab)) vlanTab->ApplyLoadedVlanSwitch();
     // The matrix goes to the box as if a box had changed, which also marks
     // the settings modified. The table tabs hold no register-bound controls:
     // their loaded rows stay in the grids until the tabs write them. A matrix

@@ -110,6 +110,8 @@ class ConfigManager {
 // row per static MAC grid row (named by its label), one Vlan_Tabelle2 row
 // per VLAN grid row.
 xmlconfig::Section VlanLayoutOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan);
+// Whether a VLAN section laid out so (VlanLayoutOf) sets the 802.1Q tick.
+bool VlanSwitchLoaded(const xmlconfig::Section& section, const StaticMacAdressTab& staticMac, const VlanTab& vlan);
 
 // Section writers: set the section's texts from what the page shows.
 void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);

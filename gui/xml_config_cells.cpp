@@ -2,10 +2,9 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 
-#include "device/switchlib/tables.h"
+#include "gui/mac_table_form.h"
 
 namespace qelgui::xmlcells {
 
@@ -86,11 +85,8 @@ Cell StaticMacFidCell(const std::string& text) {
 
 Cell MacAddressCell(const std::string& text) {
   if (text.empty()) return {"", true};
-  uint8_t wire[6];
-  if (!mac_text_read(text.data(), text.size(), kMacTextTyped, wire)) return Untaken(text);
-  char shown[18];
-  std::snprintf(shown, sizeof shown, "%02X:%02X:%02X:%02X:%02X:%02X", wire[5], wire[4], wire[3], wire[2], wire[1],
-                wire[0]);
+  std::string shown;
+  if (!MacInTableForm(text, &shown)) return Untaken(text);
   return {shown, true};
 }
 

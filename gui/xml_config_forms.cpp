@@ -89,7 +89,6 @@ KeptTexts* KeptTextsOf(const wxGrid* grid) { return dynamic_cast<KeptTexts*>(gri
 
 std::string boolToText(bool value) { return value ? "true" : "false"; }
 
-wxString textToCell(const std::string& text) { return text == "true" ? "1" : ""; }
 
 std::string ToFileText(const wxString& text) {
   const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -158,14 +157,6 @@ void SetFlag(wxRadioButton* button, const xmlconfig::Text& text) {
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text) {
   // Only what the field keeps is converted: four bytes a character at most.
   if (text) field->SetValue(FromFileTextStart(*text, 4 * kMaxFieldCharacters));
-}
-
-void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
-  if (text) grid->SetCellValue(row, col, textToCell(*text));
-}
-
-void SetCellText(wxGrid* grid, int row, int col, const xmlconfig::Text& text) {
-  if (text) grid->SetCellValue(row, col, FromFileText(*text));
 }
 
 void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text) {

@@ -21,8 +21,6 @@ namespace qelgui {
 
 // "true" or "false".
 std::string boolToText(bool value);
-// "1" when the text is "true", else an empty text.
-wxString textToCell(const std::string& text);
 
 // Between the file's texts (UTF-8; a text that is no UTF-8 is read as
 // Latin-1) and the toolkit's.
@@ -61,8 +59,6 @@ void SetFlag(wxCheckBox* box, const xmlconfig::Text& text);
 void SetFlag(wxRadioButton* button, const xmlconfig::Text& text);
 // A field keeps the first kMaxFieldCharacters characters of a longer text.
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text);
-void SetCellFlag(wxGrid* grid, int row, int col, const xmlconfig::Text& text);
-void SetCellText(wxGrid* grid, int row, int col, const xmlconfig::Text& text);
 
 // A loaded text a cell cannot take, as CellTextShown gives it; a long one's
 // whole text is kept with the grid, and CellText gives it back for as long

@@ -64,6 +64,11 @@ Section VlanLayoutOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
   return xmlconfig::VlanLayout(labels, static_cast<size_t>(vlan.vlanGrid->GetNumberRows()));
 }
 
+bool VlanSwitchLoaded(const Section& section, const StaticMacAdressTab& staticMac, const VlanTab& vlan) {
+  const VlanIndex at = IndexOf(staticMac, vlan);
+  return section.values.size() == at.Count() && section.values[at.Vlan8021Q()].text.has_value();
+}
+
 void writeVlan(Section& section, const PortBasedVlanTab& portBased, const StaticMacAdressTab& staticMac,
                const VlanTab& vlan) {
   const VlanIndex at = IndexOf(staticMac, vlan);

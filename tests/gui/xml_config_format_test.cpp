@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <gtest/gtest.h>
-#include <tinyxml2.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -18,6 +17,7 @@
 
 #include "gui/xml_config_format.h"
 #include "gui/xml_config_io.h"
+#include "tests/support/xml_attributes.h"
 
 namespace qelgui::xmlconfig {
 namespace {
@@ -282,25 +282,6 @@ TEST(XmlConfigFormat, TheFilesVlanRowsAreCountedByTheirNames) {
   }
 }
 
-// The most attributes the XML reader parses on one element of the bytes, by
-// the reader itself (only for bytes small enough for its slow check).
-size_t MostAttributesParsed(const std::string& bytes) {
-  tinyxml2::XMLDocument doc;
-  doc.Parse(bytes.data(), bytes.size());
-  size_t most = 0;
-  std::vector<const tinyxml2::XMLElement*> open;
-  for (const tinyxml2::XMLElement* e = doc.FirstChildElement(); e; e = e->NextSiblingElement()) open.push_back(e);
-  while (!open.empty()) {
-    const tinyxml2::XMLElement* e = open.back();
-    open.pop_back();
-    size_t count = 0;
-    for (const tinyxml2::XMLAttribute* a = e->FirstAttribute(); a; a = a->Next()) ++count;
-    most = std::max(most, count);
-    for (const tinyxml2::XMLElement* c = e->FirstChildElement(); c; c = c->NextSiblingElement()) open.push_back(c);
-  }
-  return most;
-}
-
 // The program's files carry no attributes, and a file with a few (edited by
 // hand) loads with them ignored. An element with more than the limit (on a
 // start or an end tag) has the file refused before the XML reader sees it,
@@ -368,7 +349,7 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
       EXPECT_TRUE(document.WellFormed());
       ASSERT_TRUE(document.ReadSection(sniffing));
       EXPECT_EQ(sniffing.values[kUsbMirror].text, Text("off"));
-      EXPECT_LE(MostAttributesParsed(c.file), limit);
+      EXPECT_LE(testing::MostAttributesParsed(c.file), limit);
     } else {
       // Nothing of the file is read; the reader itself parses more (an end
       // tag's attributes it parses and then drops with the tag).
@@ -376,7 +357,7 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
       EXPECT_FALSE(document.ReadSection(sniffing));
       EXPECT_FALSE(document.HasSection(kSniffingSection));
       if (c.file.find("</Sniffing a") == std::string::npos) {
-        EXPECT_GT(MostAttributesParsed(c.file), limit);
+        EXPECT_GT(testing::MostAttributesParsed(c.file), limit);
       }
     }
   }
