@@ -17,7 +17,9 @@ build=${1:-build}
 sim="$build/app/zolt-quillon-sim"
 out=resources/help/book/images
 max_width=580
-[ -x "$sim" ] || { echo "no $sim: build it first (cmake --build $build --target zolt-quillon-sim)" >&2; exit 2; }
+for program in "$sim" "$build/tools/make-firmware"; do
+  [ -x "$program" ] || { echo "no $program: build it first (cmake --build $build --target zolt-quillon-sim make-firmware)" >&2; exit 2; }
+done
 zq_root=$PWD
 . tests/support/x11.sh
 on_own_display 1400x1050 "$zq_root/tools/help_screenshots.sh" "$@"
@@ -108,10 +110,7 @@ shot "$main" counter 502x544+140+74
 fwdir=/tmp/zq-fw
 fw="$fwdir/fw-0.0.9.99.iff"
 mkdir -p "$fwdir"
-printf '%s\n' '; ZOLT Quillon firmware image' '[Version]' 'TR_SYSTEM = "ZOLT Quillon"' \
-  'BL_VERSION = v1b2a' 'BUILD_VERSION = v0.0.9.99' 'BUILD_DATUM = 2014/9/30' '' '[Program]' \
-  ':100000004142434445464748494A4B4C4D4E4F5068' ':100010005152535455565758595A5B5C5D5E5F6058' \
-  ':00000001FF' >"$fw"
+"$build/tools/make-firmware" --firmware v0.0.9.99 "$fw" >/dev/null
 page 5
 click 880 142 0.2 &
 dialog=$(find_window '^Open iff file$')
