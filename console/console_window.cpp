@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 
@@ -34,6 +35,7 @@ constexpr size_t kLongLine = 1000;
 // writes before it hands over what it has (a stray byte then shows as it is
 // instead of waiting for the next output).
 constexpr int kSplitCharacterWaitMs = 1000;
+std::atomic<int> splitCharacterWaitMs{kSplitCharacterWaitMs};
 // The least time between two wake-ups of the window: the window takes
 // everything that came meanwhile at once, and between the batches of a long
 // flood of output it draws and answers the user.
@@ -61,6 +63,10 @@ void SetNonBlocking(int fd) {
 }
 
 }  // namespace
+
+void ConsoleWindow::SetSplitCharacterWaitForTesting(int milliseconds) {
+  splitCharacterWaitMs = milliseconds > 0 ? milliseconds : kSplitCharacterWaitMs;
+}
 
 // Calls back on the GUI thread when the main loop sees a descriptor ready.
 class ConsoleWindow::Watch : public wxEventLoopSourceHandler {
@@ -140,7 +146,7 @@ void ConsoleWindow::ReadOutput() {
   // The start of a character whose other bytes have not come yet.
   std::string split;
   for (;;) {
-    const int ready = poll(fds, 2, split.empty() ? -1 : kSplitCharacterWaitMs);
+    const int ready = poll(fds, 2, split.empty() ? -1 : splitCharacterWaitMs.load());
     if (ready < 0) {
       if (errno == EINTR) continue;
       return;

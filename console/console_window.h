@@ -36,6 +36,10 @@ class ConsoleWindow : public wxFrame {
   bool Ready() const { return reader_.joinable(); }
   // Sends one line to standard input as if typed and entered.
   void EnterLine(const wxString& line);
+  // Test seam: how long the output reader waits for the rest of a character
+  // split between two writes before it shows the bytes it has (0: the usual
+  // second).
+  static void SetSplitCharacterWaitForTesting(int milliseconds);
 
  private:
   void OnEnter(wxCommandEvent& event);

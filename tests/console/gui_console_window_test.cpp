@@ -344,25 +344,46 @@ TEST_F(ConsoleAloneTest, VeryLongLinesReadWholeAndIntact) {
   }
 }
 
-// A character split between two writes shows whole; a byte that starts a
-// character no other byte completes still shows (as it is) with nothing
-// written after it.
-TEST_F(ConsoleAloneTest, SplitCharacterJoinsAndAStrayByteShows) {
+// A character split between two writes shows whole: the reader holds its
+// first byte until the rest comes (here it may hold it as long as a crowded
+// machine keeps the writer from its second write).
+TEST_F(ConsoleAloneTest, ASplitCharacterShowsWhole) {
+  wxTextCtrl* view = View();
+  cli::ConsoleWindow::SetSplitCharacterWaitForTesting(120000);
+  InsideMainLoop([&] {
+    // The window runs while the writes come, so that it would show the
+    // first alone (as a rule: the hold makes the test pass however late the
+    // second comes).
+    std::thread writer([] {
+      std::fputs("split \xC3", stdout);
+      std::fflush(stdout);
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      std::fputs("\xA9 joined\n", stdout);
+      std::fflush(stdout);
+    });
+    const bool shown = WaitInMainLoop([&] { return view->GetValue().Contains("joined\n"); });
+    writer.join();
+    if (!shown) {
+      failures.push_back("shows: " + view->GetValue().Right(100).utf8_string());
+    } else if (!view->GetValue().Contains(wxString::FromUTF8("split \xC3\xA9 joined\n"))) {
+      failures.push_back("not joined: " + view->GetValue().Right(100).utf8_string());
+    }
+  });
+  cli::ConsoleWindow::SetSplitCharacterWaitForTesting(0);
+}
+
+// A lead byte whose rest never comes shows after a while, as its Latin-1
+// character, instead of waiting for the next output.
+TEST_F(ConsoleAloneTest, AStrayByteShows) {
   wxTextCtrl* view = View();
   InsideMainLoop([&] {
     std::thread([] {
-      std::fputs("split \xC3", stdout);
-      std::fflush(stdout);
-      std::fputs("\xA9 joined\nstray \xC3", stdout);
+      std::fputs("stray \xC3", stdout);
       std::fflush(stdout);
     }).join();
-    // Shown as the Latin-1 character of that byte.
     const wxString stray = wxString("stray ") + wxUniChar(0xC3);
     if (!WaitInMainLoop([&] { return view->GetValue().EndsWith(stray); })) {
       failures.push_back("shows: " + view->GetValue().Right(100).utf8_string());
-    }
-    if (!view->GetValue().Contains(wxString::FromUTF8("split \xC3\xA9 joined\n"))) {
-      failures.push_back("not joined: " + view->GetValue().Right(100).utf8_string());
     }
   });
 }
