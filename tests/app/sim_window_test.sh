@@ -37,6 +37,18 @@ echo "screenshots in $shots"
 
 eval "$(xdotool getwindowgeometry --shell "$window" | sed 's/^/M/')"
 
+# Presses Escape in window $2 (title pattern $1) until it is gone; $3 names
+# it in the failure.
+close_with_escape() {
+  deadline=$(($(now_ms) + 30000))
+  while xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; do
+    [ "$(now_ms)" -lt "$deadline" ] || fail "$3 did not close on Escape"
+    xdotool windowfocus "$2" 2>/dev/null || true
+    xdotool key Escape
+    sleep 0.5
+  done
+}
+
 # The load tool: the choice of pages, then the toolkit's file dialog, left
 # with Escape (pressed again until the dialog has gone).
 xdotool mousemove --sync $((MX + 389)) $((MY + 46)) click 1
@@ -52,13 +64,7 @@ while [ -z "$files" ]; do
   fi
   files=$(wait_window '^Choose a file to open$' 2) || files=
 done
-deadline=$(($(now_ms) + 30000))
-while xdotool search --onlyvisible --name '^Choose a file to open$' >/dev/null 2>&1; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the file dialog did not close on Escape"
-  xdotool windowfocus "$files" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-done
+close_with_escape '^Choose a file to open$' "$files" "the file dialog"
 
 # The About box (F1, pressed again while the main window had not taken it),
 # left with Escape as well.
@@ -70,13 +76,7 @@ while [ -z "$about" ]; do
   xdotool key F1
   about=$(wait_window '^About ZOLT Quillon$' 2) || about=
 done
-deadline=$(($(now_ms) + 30000))
-while xdotool search --onlyvisible --name '^About ZOLT Quillon$' >/dev/null 2>&1; do
-  [ "$(now_ms)" -lt "$deadline" ] || fail "the About box did not close on Escape"
-  xdotool windowfocus "$about" 2>/dev/null || true
-  xdotool key Escape
-  sleep 0.5
-done
+close_with_escape '^About ZOLT Quillon$' "$about" "the About box"
 
 # The help tool opens a help window; File, Exit then still ends the tool:
 # the program ends with its main window.
