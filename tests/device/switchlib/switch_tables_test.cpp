@@ -390,6 +390,12 @@ TEST(MacText, TypedTextReadsWholeOrNotAtAll) {
       {"11:22:33", 5, true, true},   // "11:22" within the length
       {"11:22:333", 8, true, true},  // "11:22:33"
       {"1\0002", 3, false, false},   // a NUL is neither digit nor separator
+      // A piece of three digits is as wide as one of four: with fewer than six
+      // pieces it is refused even where its value fits an octet.
+      {"0ab:1", 5, false, false},
+      {"0x0ab:1", 7, false, false},
+      {"1:2:3:4:0ff", 11, false, false},
+      {"0ab:1:2:3:4:5", 13, true, true},  // six pieces: each octet stands where it is
   };
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.text);
