@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -265,6 +266,8 @@ struct NotTakenCase {
   const char* message;
   std::vector<Message> wholeSend;  // once the box answers again (barrier pings aside)
 };
+
+void PrintTo(const NotTakenCase& c, std::ostream* os) { *os << c.name; }
 
 emu::Fault FaultOf(emu::Fault::Kind kind, int type = -1, int command = -1) {
   emu::Fault fault;
