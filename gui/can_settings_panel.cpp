@@ -378,18 +378,58 @@ void CanSettingsPanel::OnApply(wxCommandEvent&) {
   ReportSettingsChanged();
 }
 
-void CanSettingsPanel::SendSettings() {
+int CanSettingsPanel::SendRequests(bool stopAtRefusal) {
   ReadShownValues();
+  int refused = kAllSettingsTaken;
+  for (int request = 0; request < kSettingsSendCount; ++request) {
+    int result = kReqOk;
+    switch (request) {
+      case kSendBitTiming: result = can_bit_timing_set(bitTiming); break;
+      case kSendFilters: result = can_filter_set(filterBlock); break;
+      case kSendTimeToSleep: result = lc_sleep_set(timeToSleep, specificIds); break;
+      case kSendPulse: result = lc_pulse_set(pulseWidth, pulseThreshold); break;
+      case kSendWakeSource: result = lc_wake_src_set(wakeSource); break;
+      case kSendCanMode: result = can_mode_set(canMode); break;
+      default: result = can_cfg_apply(); break;
+    }
+    if (result == kReqOk || refused != kAllSettingsTaken) continue;
+    refused = request;
+    if (stopAtRefusal) break;
+  }
+  return refused;
+}
+
+void CanSettingsPanel::SendSettings() {
   // Every request is sent whatever the earlier ones returned.
-  can_bit_timing_set(bitTiming);
-  can_filter_set(filterBlock);
-  lc_sleep_set(timeToSleep, specificIds);
-  lc_pulse_set(pulseWidth, pulseThreshold);
-  lc_wake_src_set(wakeSource);
-  can_mode_set(canMode);
+  SendRequests(false);
   modified = false;
   holdsLoadedSettings = false;
-  can_cfg_apply();
+}
+
+int CanSettingsPanel::SendSettingsUntilRefused() {
+  const int refused = SendRequests(true);
+  if (refused != kAllSettingsTaken) return refused;
+  modified = false;
+  holdsLoadedSettings = false;
+  ReportSettingsChanged();
+  return kAllSettingsTaken;
+}
+
+wxString SettingsSentFrom(int first) {
+  static const char* const kNames[kSettingsSendCount] = {
+      "CAN Speed Configuration (bit timing)",
+      "Mask&Filter",
+      "Time to sleep [ms], Any message / Specific ID(s)",
+      "ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]",
+      "Life Cycle Trigger Mode",
+      "Can Mode",
+      "putting the CAN settings into use",
+  };
+  wxString names;
+  for (int request = std::max(first, 0); request < kSettingsSendCount; ++request) {
+    names += wxString("  ") + kNames[request] + "\n";
+  }
+  return names;
 }
 
 void CanSettingsPanel::OnSend(wxCommandEvent&) { wup_pulse_send(); }

@@ -48,6 +48,23 @@ constexpr int kAdvancedSpeedItem = kBitTimingPresetCount;
 // The three buttons' window ids.
 enum CanPageId : int { ID_CAN_APPLY = 200, ID_CAN_SEND = 201, ID_CAN_TRACES = 202 };
 
+// The requests that send the page's settings, in the order they go out.
+enum SettingsSend : int {
+  kSendBitTiming,
+  kSendFilters,
+  kSendTimeToSleep,  // with the Any message / Specific ID(s) choice
+  kSendPulse,
+  kSendWakeSource,
+  kSendCanMode,
+  kSendTakeIntoUse,  // the box takes the CAN settings sent into use
+  kSettingsSendCount,
+};
+// SendSettingsUntilRefused: every request was answered.
+constexpr int kAllSettingsTaken = -1;
+// The settings of the page that the requests from `first` on send, one a
+// line, as the page names them.
+wxString SettingsSentFrom(int first);
+
 class CanSettingsPanel : public controls::ZOLTControlFrame {
  public:
   explicit CanSettingsPanel(wxWindow* parent);
@@ -79,6 +96,14 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   // Sends the page's settings to the box as "Apply Settings" does, leaving
   // the store controls as they are: for the store, which keeps what it sends.
   void SendSettings();
+  // Sends the page's settings as "Apply Settings" does, for a user who is
+  // leaving the page or the program, but stops at the first request the box
+  // does not answer and returns it (a SettingsSend), so that a silent box
+  // holds the window for one time-out only. Only a send answered whole
+  // clears the page's marks and lights the store controls
+  // (kAllSettingsTaken); after one that stopped the page still holds its
+  // values as not sent, and the store controls are as they were.
+  int SendSettingsUntilRefused();
   // Takes the settings the choices, radio buttons and check boxes show over
   // (bit timing, CAN mode, wake-up source), as a change of one of them does;
   // for a loader that set them without events. A file holds the timing
@@ -153,6 +178,10 @@ class CanSettingsPanel : public controls::ZOLTControlFrame {
   // Selects in the speed choice the preset that bitTiming matches.
   void ShowSpeed();
   void EnableFilterControls(bool enable);
+  // Reads the shown values and sends the requests in their order; returns
+  // the first one not answered (kAllSettingsTaken when none), and stops
+  // there when told to.
+  int SendRequests(bool stopAtRefusal);
 
   // The unlabelled page box, "CAN Speed Configuration", "Life Cycle
   // Settings", "ETH_ON Settings", "CAN Settings", "Mask&Filter".

@@ -235,7 +235,11 @@ void MainFrame::BroadcastToPages(const wxEvent& event) {
 void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
   const int leaving = event.GetOldSelection();
   const int entering = event.GetSelection();
-  if (leaving == kCanPage && canPage->modified) AskToSendLifeCycleChanges();
+  // A send that failed keeps the user on the page with the values it holds.
+  if (leaving == kCanPage && canPage->modified && !AskToSendLifeCycleChanges(Leaving::Page)) {
+    event.Veto();
+    return;
+  }
   const bool connected = zolt::ZOLTDevice::GetInstance().GetState() == zolt::kStateConnected;
   if (!connected) return;
   if (entering == kSniffingPage || entering == kPortConfigPage) {
@@ -250,11 +254,26 @@ void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
   }
 }
 
-void MainFrame::AskToSendLifeCycleChanges() {
-  if (ShowMessageBox("Assing changes to device?", "Changes made", wxYES_NO, this) == wxYES) {
-    wxCommandEvent apply(wxEVT_BUTTON);
-    canPage->OnApply(apply);
-  }
+bool MainFrame::AskToSendLifeCycleChanges(Leaving leaving) {
+  if (ShowMessageBox("Assing changes to device?", "Changes made", wxYES_NO, this) != wxYES) return true;
+  const int refused = canPage->SendSettingsUntilRefused();
+  if (refused == kAllSettingsTaken) return true;
+  ShowMessageBox(LifeCycleNotTakenMessage(refused, leaving == Leaving::Program), "Error", wxOK | wxICON_ERROR, this);
+  return false;
+}
+
+wxString LifeCycleNotTakenMessage(int refused, bool leavingProgram) {
+  wxString message = refused + 1 < kSettingsSendCount
+                         ? "The box did not take these Life Cycle Settings (it did not answer the first; "
+                           "the others were not sent):\n"
+                         : "The box did not take this Life Cycle setting (it did not answer):\n";
+  message += SettingsSentFrom(refused);
+  message += "\nThey stay on the Life Cycle Settings page, not sent";
+  message += leavingProgram ? ", and the program stays open. Exit again to send them again, or answer No "
+                              "to leave without sending them."
+                            : ". \"Apply Settings\" sends them again; leaving the page and answering No "
+                              "leaves them unsent.";
+  return message;
 }
 
 void MainFrame::PostDeviceDisconnected() { wxQueueEvent(this, new wxThreadEvent(EVT_DEVICE_DISCONNECTED, wxID_ANY)); }

@@ -132,9 +132,14 @@ class MainFrame : public wxFrame, public zolt::DeviceEventSink {
   void EnableConfigFileCommands(bool enable);
 
   void OnPageChanging(wxBookCtrlEvent& event);
+  // What is being left when the Life Cycle Settings page's values are asked about.
+  enum class Leaving { Page, Program };
   // "Assing changes to device?": Yes sends the Life Cycle Settings page's
-  // changes, which lights the store controls; No leaves them unsent.
-  void AskToSendLifeCycleChanges();
+  // changes, which lights the store controls; No leaves them unsent. A send
+  // the box does not take whole stops at the first request it does not
+  // answer and says which settings it did not take; the values stay on the
+  // page as not sent, and false tells the caller to stay where the user is.
+  bool AskToSendLifeCycleChanges(Leaving leaving);
   // The Life Cycle Settings page holds values that leaving the program would
   // lose unsent: changed while it is the page shown (a page left has been asked
   // about), or loaded from a file (they stay while another page is shown).
@@ -165,6 +170,11 @@ wxString WrongFirmwareMessage();
 // Shown when the window is to close while a firmware update runs.
 constexpr const char* kUpdateRunningMessage =
     "A firmware update is running. Please wait until it has ended before closing the program.";
+
+// Said when the box has not taken the Life Cycle Settings sent as the page
+// or the program is left: `refused` is the first request not answered (a
+// SettingsSend of the page); what was being left is not left.
+wxString LifeCycleNotTakenMessage(int refused, bool leavingProgram);
 
 // The About box's fields (main_frame_file.cpp).
 wxAboutDialogInfo AboutInfo();

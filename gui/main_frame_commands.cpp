@@ -46,9 +46,13 @@ void MainFrame::OnClose(wxCloseEvent& event) {
   }
   // Leaving the program leaves the Life Cycle Settings page: its unsent
   // values are asked about first. Sending them lights the store controls, so
-  // the unsaved-settings question follows. A close that cannot be refused
-  // (the session ends) asks nothing.
-  if (event.CanVeto() && HoldsUnsentLifeCycleValues()) AskToSendLifeCycleChanges();
+  // the unsaved-settings question follows; a send the box did not take keeps
+  // the program open with them, as the message says. A close that cannot be
+  // refused (the session ends) asks nothing.
+  if (event.CanVeto() && HoldsUnsentLifeCycleValues() && !AskToSendLifeCycleChanges(Leaving::Program)) {
+    event.Veto();
+    return;
+  }
   if (event.CanVeto() && storeLabel->IsEnabled() && !ConfirmQuitWithoutStore()) {
     event.Veto();
     return;

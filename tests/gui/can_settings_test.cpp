@@ -8,6 +8,8 @@
 #include <wx/button.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/listbook.h>
+#include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -369,6 +371,77 @@ TEST_F(CanSettingsTest, LeavingAfterATextEditAsksAndAfterASpeedAloneDoesNot) {
   Choose(page->speedChoice, k125);
   TurnToPage(kVlanPage);
   EXPECT_EQ(messages.size(), 1u);
+}
+
+// The box does not take what Yes sends as the page is left: nothing goes out
+// after the first request it does not answer (not even the trace stop of the
+// page entered), one message names what it did not take, the page stays
+// shown with the values unsent and the store controls as they were, and
+// leaving again asks again.
+TEST_F(CanSettingsTest, LeavingWhenTheBoxDoesNotTakeTheSendKeepsThePage) {
+  Connect();
+  const Message bitTiming = {0xF0, 0x41, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x01, 0x90, 0x02};
+  const Message filters = Concat({{0xF0, 0x47}, kAnyMessageBlock});
+  Type(page->timeToSleepText, "1000");
+  ASSERT_FALSE(StoreEnabled());
+  emu::Fault drop;
+  drop.kind = emu::Fault::Drop;
+  drop.type = 0xF0;
+  drop.command = 0x53;
+  box->AddFault(drop);
+  box->ClearReceived();
+
+  answers = {wxYES};
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 2u);
+  EXPECT_EQ(messages[0].message, "Assing changes to device?");
+  EXPECT_EQ(messages[1].caption, "Error");
+  EXPECT_EQ(messages[1].message,
+            "The box did not take these Life Cycle Settings (it did not answer the first; the others were not "
+            "sent):\n"
+            "  Time to sleep [ms], Any message / Specific ID(s)\n"
+            "  ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]\n"
+            "  Life Cycle Trigger Mode\n"
+            "  Can Mode\n"
+            "  putting the CAN settings into use\n"
+            "\nThey stay on the Life Cycle Settings page, not sent. \"Apply Settings\" sends them again; leaving "
+            "the page and answering No leaves them unsent.");
+  EXPECT_EQ(Received(*box), (std::vector<Message>{bitTiming, filters, {0xF0, 0x53, 0xE8, 0x03, 0x00, 0x00, 0x00}}));
+  EXPECT_EQ(frame->pageBook->GetSelection(), kCanPage);
+  EXPECT_TRUE(page->modified);
+  EXPECT_EQ(page->timeToSleepText->GetValue(), "1000");
+  EXPECT_FALSE(StoreEnabled());
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
+
+  // Asked again; with the box answering, Yes sends them and the page turns.
+  answers = {wxYES};
+  TurnToPage(kCounterPage);
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[2].message, "Assing changes to device?");
+  EXPECT_EQ(frame->pageBook->GetSelection(), kCounterPage);
+  EXPECT_EQ(box->Can().sleepTimeMs, 1000u);
+  EXPECT_FALSE(page->modified);
+  EXPECT_TRUE(StoreEnabled());
+
+  // A silent box: the first request times out and nothing follows it. The
+  // page is left by a click in the page list, which shows the page kept.
+  TurnToPage(kCanPage);
+  Type(page->timeToSleepText, "2000");
+  emu::Fault silence;
+  silence.kind = emu::Fault::Silence;
+  box->AddFault(silence);
+  box->ClearReceived();
+  answers = {wxYES};
+  frame->pageBook->GetListView()->Select(kVlanPage);
+  Pump();
+  EXPECT_EQ(frame->pageBook->GetListView()->GetFirstSelected(), kCanPage);
+  ASSERT_EQ(messages.size(), 5u);
+  EXPECT_EQ(messages[4].caption, "Error");
+  EXPECT_NE(messages[4].message.Find("\n  CAN Speed Configuration (bit timing)\n  Mask&Filter\n"), wxNOT_FOUND);
+  EXPECT_EQ(Received(*box), (std::vector<Message>{bitTiming}));
+  EXPECT_EQ(frame->pageBook->GetSelection(), kCanPage);
+  EXPECT_EQ(page->timeToSleepText->GetValue(), "2000");
+  box->ClearFaults();
 }
 
 TEST_F(CanSettingsTest, StoringFromAnotherPageWritesWhatTheCanPageHolds) {

@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "gui/main_frame.h"
 #include "device/update_guard.h"
 #include "tests/gui/gui_fixture.h"
+#include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
 
 namespace qelgui::testing {
@@ -249,6 +251,142 @@ TEST_F(LeaveWithLifeCycleValuesTest, ARunningUpdateRefusesFirst) {
   EXPECT_FALSE(Closed());
   zolt::FirmwareUpdateGuard::End();
 }
+
+// The box does not take what Yes sends on the way out: one message names the
+// settings it did not take, the send stops at the first request it did not
+// answer (a silent box holds the window for one time-out, not seven), the
+// program stays open with the values still unsent and the store sign as it
+// was, and the next Exit asks again; once the box answers, Yes sends them whole.
+struct NotTakenCase {
+  const char* name;
+  bool loaded;  // values loaded from a file while Port Config is shown, else typed on the page
+  emu::Fault fault;
+  bool closeBox;  // left with the close box, else with File, Exit
+  std::vector<Message> sentBeforeStop;
+  const char* message;
+  std::vector<Message> wholeSend;  // once the box answers again (barrier pings aside)
+};
+
+void PrintTo(const NotTakenCase& c, std::ostream* os) { *os << c.name; }
+
+emu::Fault FaultOf(emu::Fault::Kind kind, int type = -1, int command = -1) {
+  emu::Fault fault;
+  fault.kind = kind;
+  fault.type = type;
+  fault.command = command;
+  return fault;
+}
+
+// The box's power-on settings as the page sends them, bit timing and filters.
+const Message kBitTimingSend = {0xF0, 0x41, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x00, 0x02, 0x01, 0x90, 0x02};
+const Message kFilterSend = {0xF0, 0x47, 0x03, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x03,
+                             0,    0,    0,    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+
+// The rest of a send: time to sleep typed (1234) or loaded (4321), the
+// box's pulse, the wake-up source (ETH_ON & CAN, or the loaded CAN only), the
+// CAN mode and the take-into-use.
+const Message kTypedSleepSend = {0xF0, 0x53, 0xD2, 0x04, 0x00, 0x00, 0x00};
+const Message kLoadedSleepSend = {0xF0, 0x53, 0xE1, 0x10, 0x00, 0x00, 0x00};
+const Message kPulseSend = {0xF0, 0x61, 0x64, 0x00, 0x00, 0x00, 0x32, 0x00, 0x00, 0x00};
+const std::vector<Message> kTypedWholeSend = {kBitTimingSend, kFilterSend, kTypedSleepSend, kPulseSend,
+                                              {0xF0, 0x62, 0x03}, {0xF0, 0x4B, 0x00}, {0xF0, 0x51}};
+const std::vector<Message> kLoadedWholeSend = {kBitTimingSend, kFilterSend, kLoadedSleepSend, kPulseSend,
+                                               {0xF0, 0x62, 0x01}, {0xF0, 0x4B, 0x00}, {0xF0, 0x51}};
+
+const char* const kTimeToSleepNotTaken =
+    "The box did not take these Life Cycle Settings (it did not answer the first; the others were not sent):\n"
+    "  Time to sleep [ms], Any message / Specific ID(s)\n"
+    "  ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]\n"
+    "  Life Cycle Trigger Mode\n"
+    "  Can Mode\n"
+    "  putting the CAN settings into use\n"
+    "\nThey stay on the Life Cycle Settings page, not sent, and the program stays open. Exit again to send "
+    "them again, or answer No to leave without sending them.";
+const char* const kNothingTaken =
+    "The box did not take these Life Cycle Settings (it did not answer the first; the others were not sent):\n"
+    "  CAN Speed Configuration (bit timing)\n"
+    "  Mask&Filter\n"
+    "  Time to sleep [ms], Any message / Specific ID(s)\n"
+    "  ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]\n"
+    "  Life Cycle Trigger Mode\n"
+    "  Can Mode\n"
+    "  putting the CAN settings into use\n"
+    "\nThey stay on the Life Cycle Settings page, not sent, and the program stays open. Exit again to send "
+    "them again, or answer No to leave without sending them.";
+
+class LeaveWhileTheBoxDoesNotTakeThemTest : public LeaveWithLifeCycleValuesTest,
+                                            public ::testing::WithParamInterface<NotTakenCase> {
+ protected:
+  // Leaves as the case does.
+  void Leave() {
+    if (GetParam().closeBox) {
+      EXPECT_FALSE(frame->Close(false));
+    } else {
+      RunCommand(ID_EXIT);
+    }
+  }
+};
+
+TEST_P(LeaveWhileTheBoxDoesNotTakeThemTest, TheProgramStaysOpenWithTheValuesUnsent) {
+  const NotTakenCase& c = GetParam();
+  Connect();
+  if (c.loaded) {
+    TurnToPage(kPortConfigPage);
+    LoadLifeCycle();
+  } else {
+    TypeTimeToSleep("1234");
+  }
+  const uint32_t sleepShown = c.loaded ? 4321u : 1234u;
+  ASSERT_FALSE(frame->storeLabel->IsEnabled());
+  box->AddFault(c.fault);
+
+  answers = {wxYES};
+  Leave();
+  ASSERT_EQ(messages.size(), 2u);
+  ExpectSendQuestion(0);
+  EXPECT_EQ(messages[1].caption, "Error");
+  EXPECT_EQ(messages[1].message, c.message);
+  EXPECT_EQ(messages[1].style & (wxOK | wxICON_ERROR), wxOK | wxICON_ERROR);
+  // Nothing after the first request not answered.
+  EXPECT_EQ(Received(*box), c.sentBeforeStop);
+  ASSERT_FALSE(Closed());
+  EXPECT_EQ(zolt::ZOLTDevice::GetInstance().GetState(), zolt::kStateConnected);
+  EXPECT_TRUE(frame->canPage->modified);
+  EXPECT_EQ(frame->canPage->HoldsLoadedSettings(), c.loaded);
+  EXPECT_EQ(frame->canPage->timeToSleepText->GetValue(), wxString::Format("%u", sleepShown));
+  EXPECT_FALSE(frame->storeLabel->IsEnabled());
+  EXPECT_FALSE(ToolEnabled(ID_STORE));
+  EXPECT_FALSE(MenuItemEnabled(ID_STORE));
+
+  // Asked again; with the box answering, Yes sends them whole, which lights
+  // the store sign, so the store question follows.
+  box->ClearFaults();
+  box->ClearReceived();
+  answers = {wxYES, wxNO};
+  Leave();
+  ASSERT_EQ(messages.size(), 4u);
+  ExpectSendQuestion(2);
+  ExpectStoreQuestion(3);
+  EXPECT_EQ(WithoutPings(Received(*box)), c.wholeSend);
+  EXPECT_EQ(box->Can().sleepTimeMs, sleepShown);
+  EXPECT_FALSE(frame->canPage->modified);
+  EXPECT_FALSE(frame->canPage->HoldsLoadedSettings());
+  EXPECT_TRUE(frame->storeLabel->IsEnabled());
+  ASSERT_FALSE(Closed());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LeaveWhileTheBoxDoesNotTakeThemTest,
+    ::testing::Values(
+        NotTakenCase{"TypedTimeToSleepNotAnsweredAtExit", false, FaultOf(emu::Fault::Drop, 0xF0, 0x53), false,
+                     {kBitTimingSend, kFilterSend, kTypedSleepSend}, kTimeToSleepNotTaken, kTypedWholeSend},
+        NotTakenCase{"TypedTimeToSleepNotAnsweredAtTheCloseBox", false, FaultOf(emu::Fault::Drop, 0xF0, 0x53), true,
+                     {kBitTimingSend, kFilterSend, kTypedSleepSend}, kTimeToSleepNotTaken, kTypedWholeSend},
+        NotTakenCase{"LoadedTimeToSleepNotAnsweredAtExit", true, FaultOf(emu::Fault::Drop, 0xF0, 0x53), false,
+                     {kBitTimingSend, kFilterSend, kLoadedSleepSend}, kTimeToSleepNotTaken, kLoadedWholeSend},
+        NotTakenCase{"SilentBoxAtExit", false, FaultOf(emu::Fault::Silence), false, {kBitTimingSend}, kNothingTaken,
+                     kTypedWholeSend}),
+    [](const ::testing::TestParamInfo<NotTakenCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, WithoutBoxTheWindowIsInItsNotConnectedForm) {
   OpenMainWindow();
