@@ -215,15 +215,15 @@ class IncompleteStoreTest : public VlanStoreTest {
       ASSERT_NE(std::find(records.begin(), records.end(), record), records.end());
     }
   }
-  // A store after a change: it fails as a failed write does, and the E2P
-  // keeps what the last store wrote.
-  void ExpectStoreFails() {
+  // A store after a change: it is refused with a message naming what could
+  // not be read, and the E2P keeps what the last store wrote.
+  void ExpectStoreFails(const wxString& message) {
     frame->settingsModified = true;
     frame->UpdateStoreButton();
     messages.clear();
     RunCommand(ID_STORE);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+    EXPECT_EQ(messages[0].message, message);
     EXPECT_EQ(messages[0].caption, "Error");
     EXPECT_EQ(box->E2p(), stored);
     EXPECT_TRUE(frame->settingsModified);
@@ -238,13 +238,19 @@ TEST_F(IncompleteStoreTest, AReadThatFailsDuringTheStoreKeepsTheStoredLists) {
   struct Case {
     const char* name;
     emu::Fault fault;
+    const char* message;
   };
   const Case cases[] = {
-      {"static MAC entry 3", DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00})},
-      {"port 2's membership", DropRegister(0x02, 0x31)},
-      {"port 4's PVID", DropRegister(0x02, 0x54)},
-      {"port 4's tag flags", DropRegister(0x02, 0x50)},
-      {"the VLAN group of VLANs 4 and 6", DropGroupRead(1)},
+      {"static MAC entry 3", DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00}),
+       "Static MAC Address Table, row 4: the entry could not be read from the device. Nothing was stored."},
+      {"port 2's membership", DropRegister(0x02, 0x31),
+       "Port Based VLAN, row 100BTX: the port's membership could not be read from the device. Nothing was stored."},
+      {"port 4's PVID", DropRegister(0x02, 0x54),
+       "VLAN Table, port ZOLT1: the PVID could not be read from the device. Nothing was stored."},
+      {"port 4's tag flags", DropRegister(0x02, 0x50),
+       "VLAN Table, port ZOLT1: the Insert Tag could not be read from the device. Nothing was stored."},
+      {"the VLAN group of VLANs 4 and 6", DropGroupRead(1),
+       "VLAN Table: the VLANs from VID 4 on could not be read from the device. Nothing was stored."},
   };
   TurnToPage(kPortConfigPage);
   for (const Case& c : cases) {
@@ -252,7 +258,7 @@ TEST_F(IncompleteStoreTest, AReadThatFailsDuringTheStoreKeepsTheStoredLists) {
     page->Invalidate();  // as after a connect: every tab reads in the store
     box->ClearFaults();
     box->AddFault(c.fault);
-    ExpectStoreFails();
+    ExpectStoreFails(c.message);
   }
   // The same store without a fault goes through.
   box->ClearFaults();
@@ -276,17 +282,20 @@ TEST_F(IncompleteStoreTest, AVlanTableWhoseShowingReadFailedIsReadAgainByTheStor
     EXPECT_FALSE(page->vlanTab->needsRefresh);
     EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "");
     if (times == 1) {
-      // The store reads the table again and stores it whole.
+      // The store reads the table again from the group that did not read
+      // on, and stores it whole.
       box->ClearReceived();
       messages.clear();
       RunCommand(ID_STORE);
       EXPECT_TRUE(messages.empty());
       const std::vector<Message> received = TakeReceived();
       EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1)), received.end());
+      EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1023)), received.end());
+      EXPECT_EQ(std::find(received.begin(), received.end(), VlanGroupRead(0)), received.end());
       EXPECT_EQ(SwitchAreaRecords(box->E2p()), SwitchAreaRecords(stored));
       EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
     } else {
-      ExpectStoreFails();
+      ExpectStoreFails("VLAN Table: the VLANs from VID 4 on could not be read from the device. Nothing was stored.");
     }
   }
 }
