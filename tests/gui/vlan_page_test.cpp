@@ -300,6 +300,52 @@ TEST_F(IncompleteStoreTest, AVlanTableWhoseShowingReadFailedIsReadAgainByTheStor
   }
 }
 
+// A value the user gave in a cell whose read failed is stored as shown, even
+// when the box did not take its write; the store reads again only what no
+// read and no user filled.
+TEST_F(VlanPageTest, ValuesTheUserGaveAfterAFailedReadAreStoredAsShown) {
+  using Bytes = std::vector<uint8_t>;
+  Connect();
+  VlanHandlingOn();
+  auto stored = [this](const Bytes& record) {
+    const std::vector<Bytes> records = SwitchAreaRecords(box->E2p());
+    return std::find(records.begin(), records.end(), record) != records.end();
+  };
+
+  ShowVlanPageWith(page->portBasedVlanTab);
+  // ZOLT1's Insert Tag does not read when the tab is shown; the user ticks
+  // it, and the box does not take the write.
+  box->AddFault(DropRegister(0x02, 0x50));
+  SelectTab(page->vlanTab);
+  box->AddFault(DropRegister(0x01, 0x50));
+  LeftClick(page->vlanTab->portGrid, 0, kPortColInsertTag);
+  ASSERT_EQ(box->Switch().Register(0x06, 0x50), 0x00);
+
+  // Static MAC entry 5 (02:00:00:00:00:07, valid, ZOLT1) does not read when
+  // the tab is shown; the user ticks USB in its row, which is not written
+  // while the row's address is unknown.
+  box->Switch().SetStaticMacEntry(5, {0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x30, 0x00});
+  box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x05, 0x00}));
+  SelectTab(page->staticMacTab);
+  box->ClearFaults();
+  LeftClick(page->staticMacTab->grid, 5, StaticMacAdressTab::kFwdP1Column);
+
+  box->ClearReceived();
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  std::vector<Message> reads;
+  for (const Message& m : TakeReceived()) {
+    const bool mdioRead = m.size() > 3 && m[0] == 0xF0 && m[1] == 0x02 && m[2] == 0x06;
+    if (mdioRead || (m.size() > 2 && m[0] == 0xF2 && m[1] == 0x04)) reads.push_back(m);
+  }
+  EXPECT_EQ(reads, std::vector<Message>{SmacRead(5)});
+  EXPECT_TRUE(stored({0x55, 0x06, 0x50, 0x04, 0x00}));
+  // The box's entry with the user's USB tick: ports 1 and 4.
+  EXPECT_TRUE(stored({0x6D, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x32, 0x00, 0x00}));
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(5, StaticMacAdressTab::kMacColumn), "02:00:00:00:00:07");
+}
+
 TEST_F(VlanPageTest, ATabsWaitDialogLeavesNoMouseCaptureBehind) {
   Connect();
   VlanHandlingOn();
