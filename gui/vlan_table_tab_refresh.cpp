@@ -113,7 +113,9 @@ bool VlanTab::ReadPortCell(int row, int col) {
       tablegrid::SetChecked(portGrid, row, col, read && (reg & flag.bit));
     }
   }
-  if (row >= 0 && row < static_cast<int>(portKnown_.size())) portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] = read;
+  if (row >= 0 && row < static_cast<int>(portKnown_.size())) {
+    portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] = read;
+  }
   return read;
 }
 
@@ -186,7 +188,8 @@ void VlanTab::JoinRows(const std::vector<VlanEntry>& entries) {
     if (isEmpty(row)) EntryToRow(vlanGrid, row, joining[next++]);
   }
   const int rows = vlanGrid->GetNumberRows();
-  const int more = static_cast<int>(std::min<size_t>(joining.size() - next, static_cast<size_t>(kMaxVlanGridRows - rows)));
+  const int more =
+      static_cast<int>(std::min<size_t>(joining.size() - next, static_cast<size_t>(kMaxVlanGridRows - rows)));
   if (more > 0) {
     vlanGrid->AppendRows(more);
     for (int row = rows; row < rows + more; ++row) EntryToRow(vlanGrid, row, joining[next++]);
