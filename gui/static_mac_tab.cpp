@@ -51,6 +51,8 @@ const char* const kStaticMacHelpPage =
     "</p></body></html>";
 
 const char* const kUnwritableMacRowMessage = "Static MAC Address Table, row %s: %s. Nothing was stored.";
+const char* const kUnreadMacRowMessage =
+    "Static MAC Address Table, row %s: the entry could not be read from the device. Nothing was stored.";
 
 namespace {
 
@@ -184,6 +186,18 @@ void StaticMacAdressTab::MarkUnwritableRows() {
   }
 }
 
+bool StaticMacAdressTab::RowKnown(int row) const {
+  const auto& cells = known_[static_cast<size_t>(row)];
+  return std::all_of(cells.begin(), cells.end(), [](bool known) { return known; });
+}
+
+void StaticMacAdressTab::SetRowKnown(int row, bool known) { known_[static_cast<size_t>(row)].fill(known); }
+
+void StaticMacAdressTab::TakeGivenCell(int row, int col) {
+  if (row < 0 || row >= kRowCount || col < 0 || col >= kColumnCount) return;
+  known_[static_cast<size_t>(row)][static_cast<size_t>(col)] = true;
+}
+
 void StaticMacAdressTab::WriteRow(int row) {
   // The box would take an address it cannot read as 00:00:00:00:00:00, and
   // a FID or tick it cannot read as none.
@@ -193,7 +207,8 @@ void StaticMacAdressTab::WriteRow(int row) {
   }
   StaticMacEntry entry;
   RowToEntry(grid, row, &entry);
-  smac_tab_entry_set(static_cast<uint16_t>(row), entry);
+  // The box now holds the row as shown; a failed write is not reported.
+  if (smac_tab_entry_set(static_cast<uint16_t>(row), entry)) SetRowKnown(row, true);
   tablegrid::SetRowColour(grid, row, tablegrid::kRowWhite);
 }
 
@@ -204,6 +219,11 @@ void StaticMacAdressTab::OnShow(wxShowEvent& event) {
   // while the VLAN page itself may be hidden.
   if (event.IsShown() && IsShownOnScreen()) RefreshAllRegisters();
   event.Skip();
+}
+
+void StaticMacAdressTab::Invalidate() {
+  ZOLTControlFrame::Invalidate();
+  for (int row = 0; row < kRowCount; ++row) SetRowKnown(row, false);
 }
 
 void StaticMacAdressTab::RefreshAllRegisters() {
@@ -218,11 +238,10 @@ void StaticMacAdressTab::RefreshAllRegisters() {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     wxGridUpdateLocker noRepaint(grid);
-    readFailed_ = false;
     for (int row = 0; row < kRowCount; ++row) {
       StaticMacEntry entry;
-      // A failed read gives an "invalid" row.
-      if (!smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) readFailed_ = true;
+      // A failed read gives an "invalid" row, which is not the box's entry.
+      SetRowKnown(row, smac_tab_entry_get(static_cast<uint16_t>(row), &entry));
       EntryToRow(grid, row, entry);
       grid->SetRowAttr(row, nullptr);  // the box's entry: no longer marked
       progress.Update(row);
@@ -234,13 +253,33 @@ void StaticMacAdressTab::RefreshAllRegisters() {
 
 bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                      std::vector<RegisterRecord>& phy2List) {
-  if (readFailed_) needsRefresh = true;  // the rows not read are read again
+  const char* const where = "qelgui::StaticMacAdressTab::StoreAllRegisters";
+  // A marked tab is read whole; otherwise only the entries of rows with a
+  // cell that neither a read, a loaded file nor the user filled, and only
+  // those cells take what the box holds.
+  const bool marked = needsRefresh;
   RefreshAllRegisters();
-  if (needsRefresh || readFailed_) {
-    // A row not read is no empty entry: storing the grid would drop the
-    // box's entry.
-    dbg_printf("%s: table not read from the box, nothing stored\n", "qelgui::StaticMacAdressTab::StoreAllRegisters");
+  if (needsRefresh) {
+    dbg_printf("%s: table not read from the box, nothing stored\n", where);
     return false;
+  }
+  for (int row = 0; row < kRowCount; ++row) {
+    if (RowKnown(row)) continue;
+    StaticMacEntry entry;
+    if (marked || refreshing_ || !VlanTabsMayRead() || !smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) {
+      // A row not read is no empty entry: storing the grid would drop the
+      // box's entry, or store its old values beside the page's.
+      dbg_printf("%s: table not read from the box, nothing stored\n", where);
+      RefuseStore(wxString::Format(kUnreadMacRowMessage, grid->GetRowLabelValue(row)));
+      return false;
+    }
+    RowTexts read;
+    EntryToRow(entry, &read);
+    for (int col = 0; col < kColumnCount; ++col) {
+      if (!known_[static_cast<size_t>(row)][static_cast<size_t>(col)]) grid->SetCellValue(row, col, read[col]);
+    }
+    SetRowKnown(row, true);
+    tablegrid::SetRowColour(grid, row, RowProblem(row).empty() ? tablegrid::kRowWhite : tablegrid::kRowRed);
   }
   for (int row = 0; row < kRowCount; ++row) {
     const wxString problem = RowProblem(row);
@@ -281,6 +320,8 @@ void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
       grid->SetCellValue(row, col, wxString::Format("%u", fid));
       grid->SetCellValue(row, kUseFidColumn, "1");
     }
+    TakeGivenCell(row, col);
+    TakeGivenCell(row, kUseFidColumn);
     WriteRow(row);
   } else if (col == kMacColumn) {
     wxString shown;
@@ -290,6 +331,7 @@ void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
       return;
     }
     grid->SetCellValue(row, col, shown);
+    TakeGivenCell(row, col);
     WriteRow(row);
   }
   ReportSettingsChanged();
@@ -304,6 +346,7 @@ void StaticMacAdressTab::OnGridCellLeftClick(wxGridEvent& event) {
   }
   const int row = event.GetRow();
   tablegrid::ToggleCheck(grid, row, col);
+  TakeGivenCell(row, col);
   WriteRow(row);
   ReportSettingsChanged();
   // Consumed: the grid neither moves its cursor nor opens an editor.
@@ -331,6 +374,7 @@ void StaticMacAdressTab::OnMacTableClear(wxCommandEvent&) {
     wxGridUpdateLocker noRepaint(grid);
     grid->ClearGrid();
     for (int row = 0; row < kRowCount; ++row) {
+      SetRowKnown(row, true);  // the user's empty rows, whether the box takes them or not
       WriteRow(row);
       progress.Update(row);
     }

@@ -23,6 +23,8 @@ extern const char* const kStaticMacHelpPage;
 // A store refused for a row that cannot be written: "%s" the row's label,
 // then what is wrong with it.
 extern const char* const kUnwritableMacRowMessage;
+// A store refused because an entry could not be read: "%s" the row's label.
+extern const char* const kUnreadMacRowMessage;
 
 // FID text of the table: decimal, "0x" hexadecimal or octal with a leading
 // 0, blanks around it allowed. True with the value when it is a number in
@@ -63,10 +65,14 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   static void RowToEntry(wxGrid* grid, int row, StaticMacEntry* entry);
   static void EntryToRow(wxGrid* grid, int row, const StaticMacEntry& entry);
 
-  // Reads the valid rows' records, after reading the tab when it is still
-  // marked or an entry's read failed in its last refresh. Adds nothing and
-  // gives false when that read fails, or when a row's MAC text cannot be
-  // read (the store is refused with a message naming the first such row).
+  // A cell is known once its entry was read from the box, a loaded file set
+  // it or the user gave it; a connect forgets them all.
+  void Invalidate() override;
+  // Reads the valid rows' records. A marked tab is read first; otherwise
+  // only the entries of rows with a cell not known are read, and only those
+  // cells take the box's values. Adds nothing and gives false, refusing the
+  // store with a message naming the row, when such a read fails or a row
+  // cannot be written (RowProblem).
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Reads all 32 entries when the tab is marked and a box is connected; an
@@ -92,9 +98,8 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
   // one does, unless the row is valid), its FID be one, its Valid and Use
   // FID cells ticked or not.
   wxString RowProblem(int row) const;
-  // A loaded file has replaced every cell of every row: a store stores them
-  // and no longer reads the box over them for an entry whose read failed.
-  void TakeLoadedRows() { readFailed_ = false; }
+  // A loaded file has set this cell: a store keeps it as shown.
+  void TakeGivenCell(int row, int col);
 
   wxGrid* grid = nullptr;
   wxHtmlWindow* helpWindow = nullptr;
@@ -102,11 +107,15 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
  private:
   static bool IsCheckColumn(int column);
   // Writes the row as it stands to its entry on the box. A row whose MAC
-  // text cannot be read is not written: it turns red.
+  // text cannot be read is not written: it turns red. Once the box has taken
+  // it, every cell of the row is known.
   void WriteRow(int row);
+  bool RowKnown(int row) const;
+  void SetRowKnown(int row, bool known);
 
   bool refreshing_ = false;  // a refresh is running (its dialog handles events)
-  bool readFailed_ = false;  // an entry's read failed in the last refresh: its row is not the box's
+  // Which cells hold the box's value or one given by a file or the user.
+  std::array<std::array<bool, kColumnCount>, kRowCount> known_{};
 };
 
 }  // namespace qelgui

@@ -180,7 +180,7 @@ void VlanTab::FitVlanGridToFile(size_t fileRows) {
     vlanGrid->ClearGrid();
     if (rows < wanted) vlanGrid->AppendRows(wanted - rows);
   }
-  tableKnown_ = true;
+  groupsKnown_ = kVlanGroups;
   ReportSettingsChanged();
 }
 
@@ -297,26 +297,46 @@ void VlanTab::ClearVlanUnlessHeld(uint16_t vid, int row) {
 
 // ---- The user's changes ----
 
-void VlanTab::SwitchVlanHandling() {
+bool VlanTab::SwitchVlanHandling() {
   const bool on = vlanEnableCheckBox->IsChecked();
   uint16_t value = 0;
+  bool taken = false;
   if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0) {
     value = static_cast<uint16_t>(on ? (value | kVlanEnableBit) : (value & ~kVlanEnableBit));
-    mdio_write(kVlanSwitchDevice, kVlanEnableRegister, value);
+    taken = mdio_write(kVlanSwitchDevice, kVlanEnableRegister, value) == 0;
   }
   EnableGrids(on);
+  return taken;
 }
 
 void VlanTab::OnVlanEnable(wxCommandEvent&) {
-  SwitchVlanHandling();
+  SwitchVlanHandling();  // a failed write is not reported
+  switchKnown_ = true;
   if (vlanEnableCheckBox->IsChecked()) RefreshAllRegisters();
   ReportSettingsChanged();
 }
 
-void VlanTab::ApplyLoadedVlanSwitch() {
+bool VlanTab::ApplyLoadedVlanSwitch() {
   // No read of the tab: it would put the box's rows over the loaded ones.
-  SwitchVlanHandling();
-  ReportSettingsChanged();
+  const bool wanted = vlanEnableCheckBox->IsChecked();
+  bool taken = SwitchVlanHandling();
+  if (!taken) {
+    // What the box runs decides: the write's answer may have been lost after
+    // the box took it.
+    uint16_t value = 0;
+    if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0) {
+      const bool on = value & kVlanEnableBit;
+      vlanEnableCheckBox->SetValue(on);
+      taken = on == wanted;
+    } else {
+      // Not known: a store reads it again.
+      vlanEnableCheckBox->SetValue(switchBeforeLoad_);
+      switchKnown_ = false;
+    }
+    EnableGrids(vlanEnableCheckBox->IsChecked());
+  }
+  if (taken) ReportSettingsChanged();
+  return taken;
 }
 
 void VlanTab::OnGridCellChanged(wxGridEvent& event) {
@@ -372,10 +392,10 @@ void VlanTab::OnPvidChanged(int row, const wxString& previous) {
     portGrid->SetCellValue(row, kPortColPvid, previous);
   } else if (port_pvid_set(static_cast<uint8_t>(port), pvid) == 0) {
     portGrid->SetCellValue(row, kPortColPvid, wxString::Format("%d", pvid));  // as a read shows it
+    TakeGivenPortCell(row, kPortColPvid);
   } else {
     // The write may have stopped half way: show what the box holds now.
-    const int held = port_pvid_get(static_cast<uint8_t>(port));
-    portGrid->SetCellValue(row, kPortColPvid, held < 0 ? wxString("error") : wxString::Format("%d", held));
+    ReadPortCell(row, kPortColPvid);
   }
   MarkPortRows();
 }
@@ -403,6 +423,7 @@ void VlanTab::OnGridCellLeftClick(wxGridEvent& event) {
   } else {
     const uint32_t port = static_cast<uint32_t>(PortOfRow(row));
     const uint32_t state = on ? 1 : 0;
+    TakeGivenPortCell(row, col);
     switch (col) {
       case kPortColInsertTag: port_insert_tag_set(port, state); break;
       case kPortColRemoveTag: port_remove_tag_set(port, state); break;

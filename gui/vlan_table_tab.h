@@ -12,11 +12,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <array>
 #include <map>
 #include <vector>
 
 #include "device/switchlib/tables.h"
 #include "gui/control_frame.h"
+#include "gui/vlan_table_tab_rows.h"
 
 class wxCheckBox;
 class wxCommandEvent;
@@ -47,6 +49,12 @@ extern const char* const kClearFailedMessage;
 // "%s" why) or for a port's PVID ("%s" the port, then the cell's text).
 extern const char* const kUnwritableRowMessage;
 extern const char* const kUnknownPvidMessage;
+// A store refused because what it needs could not be read from the box: the
+// 802.1Q switch; a port's cell ("%s" the port, then the column); the VLANs
+// from a VID on ("%d").
+extern const char* const kUnreadSwitchMessage;
+extern const char* const kUnreadPortMessage;
+extern const char* const kUnreadVlansMessage;
 // The help page beside the grids.
 extern const char* const kVlanTableHelpPage;
 
@@ -62,18 +70,23 @@ class VlanTab : public controls::ZOLTControlFrame {
  public:
   explicit VlanTab(wxWindow* parent);
 
+  // What the tab shows is known once it was read from the box, a loaded file
+  // set it or the user gave it: the 802.1Q switch, each cell of the port
+  // grid, and the VLAN table group by group (a file with VLAN rows sets it
+  // whole). A connect forgets it all.
+  void Invalidate() override;
   // A marked tab reads the 802.1Q switch, the port grid and the VLAN table
   // (up to the first group that does not read).
   void RefreshAllRegisters() override;
-  // Reads the tab first when it is still marked or its last refresh failed
-  // (a VLAN table a file has replaced is not read over: only the port
-  // settings are read then); when that read fails the tab adds no records
-  // and gives false. Otherwise: one
-  // table-write record per group that valid rows fill, then each port's PVID
-  // and flags (ZOLT1 first), then the 802.1Q switch as an OR record. False
-  // too, with the store refused by a message naming the first of them, when
-  // a row cannot be written (RowProblem) or a port's PVID is not known; such
-  // rows and ports are left out.
+  // A marked tab is read first; otherwise only what is not known is read
+  // (the VLANs of groups not read join the rows, a VID a row holds keeping
+  // its row). When something is still not known the tab adds no records,
+  // refuses the store naming it and gives false. Otherwise: one table-write
+  // record per group that valid rows fill, then each port's PVID and flags
+  // (ZOLT1 first), then the 802.1Q switch as an OR record. False too, with
+  // the store refused by a message naming the first of them, when a row
+  // cannot be written (RowProblem) or a port's PVID is not one; such rows and
+  // ports are left out.
   bool StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                          std::vector<RegisterRecord>& phy2List) override;
   // Shown while marked: reads the 802.1Q switch and, when it is on, the rest.
@@ -98,10 +111,11 @@ class VlanTab : public controls::ZOLTControlFrame {
   // otherwise (a loaded file can bring such rows); and every port row red
   // whose PVID is not one (a store refuses it), white otherwise.
   void MarkUnwritableRows(int keepRow = -1);
-  // A loaded file has replaced the port grid and the 802.1Q switch: a store
-  // stores them and no longer reads the box over them. The VLAN grid is the
-  // file's once FitVlanGridToFile has made it so.
-  void TakeLoadedRows();
+  // A loaded file or the user has given this cell of the port grid its value.
+  void TakeGivenPortCell(int row, int col);
+  // The loader has set the 802.1Q tick from a file; shownBefore is what it
+  // showed until then.
+  void TakeLoadedSwitch(bool shownBefore);
   // A loaded file's VLAN table, of fileRows rows (at least one), replaces the
   // whole VLAN grid: the grid gets as many rows as the file has, at least
   // vlanRows and at most kMaxVlanGridRows (as a read of a box that holds more
@@ -112,8 +126,11 @@ class VlanTab : public controls::ZOLTControlFrame {
   void FitVlanGridToFile(size_t fileRows);
   // A loaded 802.1Q tick goes to the box as a click on it does: register 5's
   // bit 7 follows it, the grids are enabled or greyed, and the store controls
-  // light. The grids keep what they show.
-  void ApplyLoadedVlanSwitch();
+  // light. The grids keep what they show. When the box does not take it the
+  // tick shows what the box runs (read back; when that read fails too, what
+  // the tick showed before the load, no longer known) with the grids to
+  // match, and the result is false.
+  bool ApplyLoadedVlanSwitch();
 
   wxCheckBox* vlanEnableCheckBox = nullptr;
   wxGrid* portGrid = nullptr;
@@ -155,13 +172,13 @@ class VlanTab : public controls::ZOLTControlFrame {
   void BuildGrids();
   void EnableGrids(bool enable);
   // Sets register 5's bit 7 as the tick shows it (a failed read of the
-  // register writes nothing) and enables or greys the grids to match.
-  void SwitchVlanHandling();
-  // One refresh: what it read whole is known afterwards.
+  // register writes nothing) and enables or greys the grids to match. True
+  // when the register was read and written.
+  bool SwitchVlanHandling();
+  // One refresh: what it read is known afterwards.
   void RefreshOnce();
-  // False when a PVID or flag could not be read.
-  bool RefreshPortGrid();
-  bool RefreshVlanGrid();
+  void RefreshPortGrid();
+  void RefreshVlanGrid();
   // Writes a row's VLAN after a check that no other row holds its VID; a
   // duplicate writes nothing, empties the row's VID cell, colours the row
   // red and says so. False when nothing was written.
@@ -174,14 +191,30 @@ class VlanTab : public controls::ZOLTControlFrame {
 
   bool refreshing_ = false;    // a refresh is running (guards against re-entry)
   bool refreshAgain_ = false;  // a refresh was asked for while one ran
-  // The 802.1Q switch and the port grid, and the VLAN grid, hold what the box
-  // or a loaded file holds: the last refresh read them whole, or a file
-  // replaced them. A store reads again what is not known.
-  bool portsKnown_ = false;
-  bool tableKnown_ = false;
-  // A refresh reads the VLAN table too; a store's read of the port settings
-  // alone leaves a loaded table as it is.
-  bool refreshTable_ = true;
+  // What is known (see Invalidate): the 802.1Q switch, the port grid's
+  // cells, and the VLAN table's groups 0 up to groupsKnown_.
+  bool switchKnown_ = false;
+  std::array<std::array<bool, kPortCols>, 4> portKnown_{};
+  int groupsKnown_ = 0;
+  // The 802.1Q tick as it was before the load in progress set it.
+  bool switchBeforeLoad_ = false;
+  bool switchKnownBeforeLoad_ = false;
+
+  // Reads one cell of the port grid from the box into the grid; false when
+  // the read fails (the PVID cell then says "error", a flag shows clear).
+  bool ReadPortCell(int row, int col);
+  // Reads the VLAN table's groups from `from` on, up to the first that does
+  // not read, behind a progress dialog; the VLANs that take a row go to
+  // *shown. Gives the first group not read (kVlanGroups when all were).
+  int ReadGroups(int from, std::vector<VlanEntry>* shown);
+  // Puts VLANs read from groups no row came from into the grid: a VID a row
+  // holds keeps its row, the others fill empty rows, then new ones.
+  void JoinRows(const std::vector<VlanEntry>& entries);
+  // Reads what is not known; false at the first read that fails, with the
+  // store's refusal in *refusal.
+  bool ReadUnknown(wxString* refusal);
+  // The refusal naming the first thing not known; empty when all is.
+  wxString UnknownPart() const;
 };
 
 }  // namespace qelgui

@@ -19,6 +19,13 @@
 
 namespace qelgui {
 
+const char* const kUnreadSwitchMessage =
+    "VLAN Table: the 802.1Q switch could not be read from the device. Nothing was stored.";
+const char* const kUnreadPortMessage =
+    "VLAN Table, port %s: the %s could not be read from the device. Nothing was stored.";
+const char* const kUnreadVlansMessage =
+    "VLAN Table: the VLANs from VID %d on could not be read from the device. Nothing was stored.";
+
 namespace {
 
 // A refresh asked for again while it ran (a reconnect) runs again, this
@@ -46,12 +53,21 @@ void VlanTab::OnShow(wxShowEvent& event) {
   if (!event.IsShown() || !IsShownOnScreen() || !needsRefresh || !VlanTabsMayRead()) return;
   if (refreshing_) return;  // the running refresh sees the mark and runs again
   uint16_t value = 0;
-  if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0 && (value & kVlanEnableBit)) {
+  const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
+  if (read && (value & kVlanEnableBit)) {
     RefreshAllRegisters();
     return;
   }
   vlanEnableCheckBox->SetValue(false);
+  switchKnown_ = read;
   EnableGrids(false);
+}
+
+void VlanTab::Invalidate() {
+  ZOLTControlFrame::Invalidate();
+  switchKnown_ = false;
+  for (auto& row : portKnown_) row.fill(false);
+  groupsKnown_ = 0;
 }
 
 void VlanTab::RefreshAllRegisters() {
@@ -74,92 +90,186 @@ void VlanTab::RefreshOnce() {
   const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
   const bool on = read && (value & kVlanEnableBit);
   vlanEnableCheckBox->SetValue(on);
+  switchKnown_ = read;
   EnableGrids(on);
-  const bool portsRead = RefreshPortGrid();
+  RefreshPortGrid();
   MarkPortRows();
-  portsKnown_ = read && portsRead;
-  if (refreshTable_) tableKnown_ = RefreshVlanGrid();
+  RefreshVlanGrid();
 }
 
-bool VlanTab::RefreshPortGrid() {
-  bool complete = true;
-  for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
-    const int port = PortOfRow(row);
+bool VlanTab::ReadPortCell(int row, int col) {
+  const int port = PortOfRow(row);
+  bool read = false;
+  if (col == kPortColPvid) {
     const int pvid = port ? port_pvid_get(static_cast<uint8_t>(port)) : -1;
-    portGrid->SetCellValue(row, kPortColPvid, pvid < 0 ? wxString("error") : wxString::Format("%d", pvid));
-    complete = complete && pvid >= 0;
+    portGrid->SetCellValue(row, col, pvid < 0 ? wxString("error") : wxString::Format("%d", pvid));
+    read = pvid >= 0;
+  } else {
     for (const FlagCell& flag : kFlagCells) {
+      if (flag.col != col) continue;
       uint16_t reg = 0;
-      const bool read = port && mdio_read(kVlanSwitchDevice, static_cast<uint8_t>(port * 16 + flag.offset), &reg) == 0;
-      tablegrid::SetChecked(portGrid, row, flag.col, read && (reg & flag.bit));
-      complete = complete && read;  // an unread flag shows clear, which need not be the box's
+      read = port && mdio_read(kVlanSwitchDevice, static_cast<uint8_t>(port * 16 + flag.offset), &reg) == 0;
+      // An unread flag shows clear, which need not be the box's.
+      tablegrid::SetChecked(portGrid, row, col, read && (reg & flag.bit));
     }
   }
-  return complete;
+  if (row >= 0 && row < static_cast<int>(portKnown_.size())) {
+    portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] = read;
+  }
+  return read;
 }
 
-bool VlanTab::RefreshVlanGrid() {
-  std::vector<VlanEntry> shown;
-  bool complete = true;
+void VlanTab::RefreshPortGrid() {
+  for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
+    for (int col = 0; col < kPortCols; ++col) ReadPortCell(row, col);
+  }
+}
+
+int VlanTab::ReadGroups(int from, std::vector<VlanEntry>* shown) {
+  int next = from;
   tablegrid::ReleaseMouseCapture();
-  {
-    wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
-                                     wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
-    tablegrid::ProgressPacer pacer(progress);
-    for (int group = 0; group < kVlanGroups; ++group) {
-      VlanEntry entries[4];
-      if (vlan_tab_entry_read(static_cast<uint16_t>(group), entries) != 1) {
-        complete = false;
-        break;
-      }
-      for (const VlanEntry& entry : entries) {
-        if (EntryIsShown(entry)) shown.push_back(entry);
-      }
-      // Moving the bar costs a round through the toolkit's event loop, which
-      // can take longer than a group's read.
-      pacer.Update(group);
-      if (group % kYieldEvery != 0) continue;
-      // The program's queued events (a lost link, a reconnect) are handled;
-      // the window system's are handled when the bar moves.
-      if (wxTheApp->HasPendingEvents()) wxTheApp->Yield(true);
-      if (!VlanTabsMayRead()) {  // the link went while events were handled
-        complete = false;
-        break;
-      }
+  wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
+                                   wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
+  tablegrid::ProgressPacer pacer(progress);
+  for (int group = from; group < kVlanGroups; ++group) {
+    VlanEntry entries[4];
+    if (vlan_tab_entry_read(static_cast<uint16_t>(group), entries) != 1) break;
+    next = group + 1;
+    for (const VlanEntry& entry : entries) {
+      if (EntryIsShown(entry)) shown->push_back(entry);
     }
-
-    // The rows in one go: no repaint per row, the grid grown once.
-    vlanGrid->BeginBatch();
-    vlanGrid->ClearGrid();
-    for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) vlanGrid->SetRowAttr(row, nullptr);
-    const int rows = static_cast<int>(std::min<size_t>(shown.size(), kMaxVlanGridRows));
-    if (rows > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(rows - vlanGrid->GetNumberRows());
-    for (int row = 0; row < rows; ++row) EntryToRow(vlanGrid, row, shown[static_cast<size_t>(row)]);
-    vlanGrid->EndBatch();
-    // Not moved to its end: at its end the dialog hides itself, which costs
-    // a round through the toolkit; it goes with the dialog instead.
+    // Moving the bar costs a round through the toolkit's event loop, which
+    // can take longer than a group's read.
+    pacer.Update(group);
+    if (group % kYieldEvery != 0) continue;
+    // The program's queued events (a lost link, a reconnect) are handled;
+    // the window system's are handled when the bar moves.
+    if (wxTheApp->HasPendingEvents()) wxTheApp->Yield(true);
+    if (!VlanTabsMayRead()) break;  // the link went while events were handled
   }
-  return complete;
+  // Not moved to its end: at its end the dialog hides itself, which costs a
+  // round through the toolkit; it goes with the dialog instead.
+  return next;
 }
 
-void VlanTab::TakeLoadedRows() { portsKnown_ = true; }
+void VlanTab::RefreshVlanGrid() {
+  std::vector<VlanEntry> shown;
+  groupsKnown_ = ReadGroups(0, &shown);
+  // The rows in one go: no repaint per row, the grid grown once.
+  vlanGrid->BeginBatch();
+  vlanGrid->ClearGrid();
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) vlanGrid->SetRowAttr(row, nullptr);
+  const int rows = static_cast<int>(std::min<size_t>(shown.size(), kMaxVlanGridRows));
+  if (rows > vlanGrid->GetNumberRows()) vlanGrid->AppendRows(rows - vlanGrid->GetNumberRows());
+  for (int row = 0; row < rows; ++row) EntryToRow(vlanGrid, row, shown[static_cast<size_t>(row)]);
+  vlanGrid->EndBatch();
+}
+
+void VlanTab::JoinRows(const std::vector<VlanEntry>& entries) {
+  std::vector<bool> held(kMaxVid + 1, false);
+  for (int row = 0; row < vlanGrid->GetNumberRows(); ++row) {
+    uint16_t vid = 0;
+    if (ParseVid(vlanGrid->GetCellValue(row, kVlanColVid), &vid)) held[vid] = true;
+  }
+  std::vector<VlanEntry> joining;
+  for (const VlanEntry& entry : entries) {
+    if (entry.vid <= kMaxVid && !held[entry.vid]) joining.push_back(entry);
+  }
+  if (joining.empty()) return;
+  auto isEmpty = [this](int row) {
+    for (int col = 0; col < kVlanCols; ++col) {
+      if (!vlanGrid->GetCellValue(row, col).empty()) return false;
+    }
+    return true;
+  };
+  vlanGrid->BeginBatch();
+  size_t next = 0;
+  for (int row = 0; row < vlanGrid->GetNumberRows() && next < joining.size(); ++row) {
+    if (isEmpty(row)) EntryToRow(vlanGrid, row, joining[next++]);
+  }
+  const int rows = vlanGrid->GetNumberRows();
+  const int more =
+      static_cast<int>(std::min<size_t>(joining.size() - next, static_cast<size_t>(kMaxVlanGridRows - rows)));
+  if (more > 0) {
+    vlanGrid->AppendRows(more);
+    for (int row = rows; row < rows + more; ++row) EntryToRow(vlanGrid, row, joining[next++]);
+  }
+  vlanGrid->EndBatch();
+}
+
+void VlanTab::TakeGivenPortCell(int row, int col) {
+  if (row < 0 || row >= static_cast<int>(portKnown_.size()) || col < 0 || col >= kPortCols) return;
+  portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] = true;
+}
+
+void VlanTab::TakeLoadedSwitch(bool shownBefore) {
+  switchBeforeLoad_ = shownBefore;
+  switchKnownBeforeLoad_ = switchKnown_;
+  switchKnown_ = true;
+}
+
+bool VlanTab::ReadUnknown(wxString* refusal) {
+  if (!switchKnown_) {
+    uint16_t value = 0;
+    if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) != 0) {
+      *refusal = kUnreadSwitchMessage;
+      return false;
+    }
+    const bool on = value & kVlanEnableBit;
+    vlanEnableCheckBox->SetValue(on);
+    EnableGrids(on);
+    switchKnown_ = true;
+  }
+  for (int row = 0; row < portGrid->GetNumberRows() && row < static_cast<int>(portKnown_.size()); ++row) {
+    for (int col = 0; col < kPortCols; ++col) {
+      if (portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] || ReadPortCell(row, col)) continue;
+      MarkPortRows();
+      *refusal = wxString::Format(kUnreadPortMessage, portGrid->GetRowLabelValue(row), portGrid->GetColLabelValue(col));
+      return false;
+    }
+  }
+  MarkPortRows();
+  if (groupsKnown_ < kVlanGroups) {
+    std::vector<VlanEntry> found;
+    const int next = ReadGroups(groupsKnown_, &found);
+    JoinRows(found);
+    groupsKnown_ = next;
+    if (next < kVlanGroups) {
+      *refusal = wxString::Format(kUnreadVlansMessage, next * 4);
+      return false;
+    }
+  }
+  return true;
+}
+
+wxString VlanTab::UnknownPart() const {
+  if (!switchKnown_) return kUnreadSwitchMessage;
+  for (int row = 0; row < portGrid->GetNumberRows() && row < static_cast<int>(portKnown_.size()); ++row) {
+    for (int col = 0; col < kPortCols; ++col) {
+      if (portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)]) continue;
+      return wxString::Format(kUnreadPortMessage, portGrid->GetRowLabelValue(row), portGrid->GetColLabelValue(col));
+    }
+  }
+  if (groupsKnown_ < kVlanGroups) return wxString::Format(kUnreadVlansMessage, groupsKnown_ * 4);
+  return wxString();
+}
 
 bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::vector<RegisterRecord>& phy1List,
                                 std::vector<RegisterRecord>& phy2List) {
   const char* const where = "qelgui::VlanTab::StoreAllRegisters";
-  // A refresh that failed (when the tab was shown, say) left values unread,
-  // the VLANs after the group that did not read among them: read again. A
-  // table a file has replaced is not read over; the port settings still are
-  // when they were not read whole and the file did not hold them all.
-  const bool readTable = needsRefresh || !tableKnown_;
-  if (!portsKnown_ || !tableKnown_) needsRefresh = true;
-  refreshTable_ = readTable;
+  // A marked tab is read whole. Otherwise only what neither a read, a loaded
+  // file nor the user filled is read again (the VLANs after a group that did
+  // not read, say): the rest is stored as it is shown.
+  const bool marked = needsRefresh;
   RefreshAllRegisters();
-  refreshTable_ = true;
-  if (needsRefresh || !portsKnown_ || !tableKnown_) {
+  wxString refusal;
+  if (!needsRefresh && !marked && !refreshing_ && VlanTabsMayRead()) ReadUnknown(&refusal);
+  if (refusal.empty() && !needsRefresh) refusal = UnknownPart();
+  if (needsRefresh || !refusal.empty()) {
     // What the grids hold is not what the box holds: storing it would drop
-    // the VLANs not read.
+    // what was not read, or store the box's old values beside the page's.
     dbg_printf("%s: VLAN table not read from the box, nothing stored\n", where);
+    if (!refusal.empty()) RefuseStore(refusal);
     return false;
   }
 

@@ -28,17 +28,6 @@ using xmlconfig::Section;
 
 namespace {
 
-// Whether a VLAN section sets any box of the Port Based VLAN matrix.
-bool MatrixLoaded(const Section& vlan) {
-  const xmlconfig::VlanIndex at{0, 0};  // the matrix comes first, whatever the grids
-  for (size_t r = 0; r < xmlconfig::kMatrixPorts; ++r) {
-    for (size_t c = 0; c < xmlconfig::kMatrixPorts; ++c) {
-      if (vlan.values[at.Matrix(r, c)].text) return true;
-    }
-  }
-  return false;
-}
-
 // The file's highest VLAN row as a message names it: whole while it is
 // short enough to read, else its first digits and how many there are.
 wxString LastVlanRowShown(const LoadOutcome& outcome) {
@@ -75,6 +64,15 @@ wxString LoadPartlyMessage(const wxString& path, const wxString& reason) {
   return wxString::Format("The configuration was loaded only in part from\n%s\n\n%s", path, reason);
 }
 
+wxString NotTakenReason(const std::vector<wxString>& notTaken) {
+  if (notTaken.empty()) return wxString();
+  wxString list;
+  for (size_t i = 0; i < notTaken.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == notTaken.size() ? " and " : ", ") + notTaken[i];
+  }
+  return "The device did not take " + list + "; the pages show what it runs.";
+}
+
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
   if (!outcome.unreadable.empty()) return LoadFailedMessage(path, outcome.unreadable);
   if (outcome.empty) return LoadFailedMessage(path, "It is empty.");
@@ -89,6 +87,7 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
   } else if (outcome.loadedPages.empty() && !outcome.chosenPages.empty()) {
     return LoadFailedMessage(path, "It holds no section for the pages chosen (" + Listed(outcome.chosenPages) + ").");
   }
+  if (!outcome.notTaken.empty()) partly.push_back(NotTakenReason(outcome.notTaken));
   if (outcome.vlanRowsInFile > 0) {
     partly.push_back(wxString::Format(
         "Its VLAN table has rows up to %s; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
@@ -261,15 +260,20 @@ void ConfigManager::LoadXml(const wxString& path) {
     readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // A loaded 802.1Q tick reaches the box as a click on it does, so that
     // the tick, the box and the grids' greying agree.
-    if (VlanSwitchLoaded(section, *staticMacTab, *vlanTab)) vlanTab->ApplyLoadedVlanSwitch();
-    // The matrix goes to the box as if a box had changed, which also marks
-    // the settings modified. The table tabs hold no register-bound controls:
-    // their loaded rows stay in the grids until the tabs write them. A matrix
-    // neither read from the box nor loaded is the boxes as built: writing it
-    // would cut every port off from the others.
-    if (MatrixLoaded(section) || !portBasedVlanTab->needsRefresh) {
-      wxCommandEvent changed(wxEVT_CHECKBOX);
-      portBasedVlanTab->OnCheckBox(changed);
+    if (VlanSwitchLoaded(section, *staticMacTab, *vlanTab) && !vlanTab->ApplyLoadedVlanSwitch()) {
+      outcome.notTaken.push_back("the 802.1Q tick (VLAN Table tab)");
+    }
+    // The matrix goes to the box as a click on a box does, which also marks
+    // the settings modified; a row with a box neither read from the box nor
+    // loaded is not written (it would cut its port off from the others). The
+    // table tabs hold no register-bound controls: their loaded rows stay in
+    // the grids until the tabs write them.
+    const std::vector<wxString> rows = portBasedVlanTab->ApplyLoadedMatrix();
+    if (!rows.empty()) {
+      wxString names;
+      for (const wxString& row : rows) names += (names.empty() ? "" : ", ") + row;
+      outcome.notTaken.push_back(
+          wxString::Format("the Port Based VLAN matrix's %s %s", rows.size() == 1 ? "row" : "rows", names));
     }
     staticMacTab->ApplyAllRegisters();
     vlanTab->ApplyAllRegisters();

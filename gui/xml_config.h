@@ -41,6 +41,7 @@ struct LoadOutcome {
   std::vector<wxString> loadedPages;  // those whose section the file has, named alike
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
   wxString lastVlanRow;               // the name of the file's highest VLAN row, as the file has it
+  std::vector<wxString> notTaken;     // loaded settings the box did not take, each named in a few words
 };
 // The "Error" message a load ends with: the file could not be read, was
 // refused unread (an element crowded with attributes), is empty, is not
@@ -48,7 +49,8 @@ struct LoadOutcome {
 // (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
 // sections after a fault, the message naming the pages that were loaded;
 // VLAN rows past what the grid holds, naming the file's highest row however
-// many digits it has). Empty when the load took what the file holds.
+// many digits it has; settings the box did not take, by name). Empty when the
+// load took what the file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {
@@ -112,6 +114,9 @@ class ConfigManager {
 xmlconfig::Section VlanLayoutOf(const StaticMacAdressTab& staticMac, const VlanTab& vlan);
 // Whether a VLAN section laid out so (VlanLayoutOf) sets the 802.1Q tick.
 bool VlanSwitchLoaded(const xmlconfig::Section& section, const StaticMacAdressTab& staticMac, const VlanTab& vlan);
+// The part of a load's message that names the loaded settings the box did
+// not take; empty when there are none.
+wxString NotTakenReason(const std::vector<wxString>& notTaken);
 
 // Section writers: set the section's texts from what the page shows.
 void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);
@@ -121,7 +126,9 @@ void writeVlan(xmlconfig::Section& section, const PortBasedVlanTab& portBased, c
 void writeLifeCycle(xmlconfig::Section& section, const CanSettingsPanel& page);
 
 // Section readers: set every control whose element the file has. A loaded
-// MAC address is put in the form the tab gives a typed one.
+// MAC address is put in the form the tab gives a typed one. The VLAN tabs
+// keep every value the file gives as known, so that a store stores it as
+// shown instead of reading the box over it.
 void readPortConfig(const xmlconfig::Section& section, PortConfigPanel& page);
 void readSniffing(const xmlconfig::Section& section, SniffingPanel& page);
 void readVlan(const xmlconfig::Section& section, PortBasedVlanTab& portBased, StaticMacAdressTab& staticMac, VlanTab& vlan);

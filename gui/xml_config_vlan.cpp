@@ -3,7 +3,9 @@
 #include <wx/checkbox.h>
 #include <wx/grid.h>
 
+#include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "gui/port_based_vlan_tab.h"
@@ -114,38 +116,48 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
   const VlanIndex at = IndexOf(staticMac, vlan);
   if (section.values.size() != at.Count()) return;  // laid out for other grids
   const auto& v = section.values;
+  // Every value the file gives is known to its tab from then on: a store
+  // keeps it as shown, and reads from the box only what nothing filled.
+  std::array<std::optional<bool>, kMatrixBoxes> boxes;
   for (size_t r = 0; r < xmlconfig::kMatrixPorts; ++r) {
     for (size_t c = 0; c < xmlconfig::kMatrixPorts; ++c) {
-      xmlform::SetFlag(portBased.checkBoxes[at.Matrix(r, c)], v[at.Matrix(r, c)].text);
+      if (const xmlconfig::Text& text = v[at.Matrix(r, c)].text) boxes[at.Matrix(r, c)] = *text == "true";
     }
   }
-  // Whether the file sets every cell of the static MAC table, and any; the
-  // 802.1Q switch and every cell of the port grid; any cell of the tab's grids.
-  const bool wholeStaticMac = xmlcells::SetsWholeStaticMacTable(section, at);
+  portBased.LoadBoxes(boxes);
   bool anyStaticMac = false;
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
       const auto field = xmlconfig::StaticMacField(f);
       const xmlconfig::Text& text = v[at.StaticMac(row, field)].text;
-      anyStaticMac = anyStaticMac || text;
+      if (!text) continue;
+      anyStaticMac = true;
       SetLoadedCell(staticMac.grid, int(row), kStaticMacColumns[f], text,
                     [field](const std::string& value) { return xmlcells::StaticMacCell(field, value); });
+      staticMac.TakeGivenCell(int(row), kStaticMacColumns[f]);
     }
   }
-  xmlform::SetFlag(vlan.vlanEnableCheckBox, v[at.Vlan8021Q()].text);
-  const bool wholePorts = xmlcells::SetsWholePortSettings(section, at);
+  if (const xmlconfig::Text& tick = v[at.Vlan8021Q()].text) {
+    const bool before = vlan.vlanEnableCheckBox->IsChecked();
+    xmlform::SetFlag(vlan.vlanEnableCheckBox, tick);
+    vlan.TakeLoadedSwitch(before);
+  }
+  // Whether the file sets any cell of the tab's grids.
   bool anyCell = false;
   for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
     for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
       const auto field = xmlconfig::PortField(f);
       const xmlconfig::Text& text = v[at.Port(row, field)].text;
-      anyCell = anyCell || text;
+      if (!text) continue;
+      anyCell = true;
       SetLoadedCell(vlan.portGrid, int(row), kPortColumns[f], text,
                     [field](const std::string& value) { return xmlcells::PortCell(field, value); });
+      vlan.TakeGivenPortCell(int(row), kPortColumns[f]);
     }
   }
   // The VLAN rows: a file that holds any has had the grid fitted to them,
-  // every row empty (FitVlanGridToFile); a file without any leaves them.
+  // every row empty, and the whole table taken as the file's
+  // (FitVlanGridToFile); a file without any leaves them.
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xmlconfig::kVlanRowFields; ++f) {
       const auto field = xmlconfig::VlanRowField(f);
@@ -155,14 +167,6 @@ void readVlan(const Section& section, PortBasedVlanTab& portBased, StaticMacAdre
                     [field](const std::string& value) { return xmlcells::VlanRowCell(field, value); });
     }
   }
-  // The file's rows are what a store stores: a read of the box that failed
-  // before no longer makes the store read the box over them. Only where the
-  // file replaces them whole: the static MAC table when it sets every cell
-  // (a file of the first writer's form has no Valid, FID or Use FID column
-  // and so never does), the 802.1Q switch and port grid when it sets all of
-  // them; the VLAN grid is the file's whenever it holds VLAN rows.
-  if (wholeStaticMac) staticMac.TakeLoadedRows();
-  if (wholePorts) vlan.TakeLoadedRows();
   // Loaded rows reach the box only through a store: the store controls
   // light, whatever else the load writes or fails to.
   if (anyStaticMac) staticMac.ReportSettingsChanged();

@@ -215,15 +215,15 @@ class IncompleteStoreTest : public VlanStoreTest {
       ASSERT_NE(std::find(records.begin(), records.end(), record), records.end());
     }
   }
-  // A store after a change: it fails as a failed write does, and the E2P
-  // keeps what the last store wrote.
-  void ExpectStoreFails() {
+  // A store after a change: it is refused with a message naming what could
+  // not be read, and the E2P keeps what the last store wrote.
+  void ExpectStoreFails(const wxString& message) {
     frame->settingsModified = true;
     frame->UpdateStoreButton();
     messages.clear();
     RunCommand(ID_STORE);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+    EXPECT_EQ(messages[0].message, message);
     EXPECT_EQ(messages[0].caption, "Error");
     EXPECT_EQ(box->E2p(), stored);
     EXPECT_TRUE(frame->settingsModified);
@@ -238,13 +238,19 @@ TEST_F(IncompleteStoreTest, AReadThatFailsDuringTheStoreKeepsTheStoredLists) {
   struct Case {
     const char* name;
     emu::Fault fault;
+    const char* message;
   };
   const Case cases[] = {
-      {"static MAC entry 3", DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00})},
-      {"port 2's membership", DropRegister(0x02, 0x31)},
-      {"port 4's PVID", DropRegister(0x02, 0x54)},
-      {"port 4's tag flags", DropRegister(0x02, 0x50)},
-      {"the VLAN group of VLANs 4 and 6", DropGroupRead(1)},
+      {"static MAC entry 3", DropTableRequest(0x04, kTableDataOffset, {0x00, 0x03, 0x00}),
+       "Static MAC Address Table, row 4: the entry could not be read from the device. Nothing was stored."},
+      {"port 2's membership", DropRegister(0x02, 0x31),
+       "Port Based VLAN, row 100BTX: the port's membership could not be read from the device. Nothing was stored."},
+      {"port 4's PVID", DropRegister(0x02, 0x54),
+       "VLAN Table, port ZOLT1: the PVID could not be read from the device. Nothing was stored."},
+      {"port 4's tag flags", DropRegister(0x02, 0x50),
+       "VLAN Table, port ZOLT1: the Insert Tag could not be read from the device. Nothing was stored."},
+      {"the VLAN group of VLANs 4 and 6", DropGroupRead(1),
+       "VLAN Table: the VLANs from VID 4 on could not be read from the device. Nothing was stored."},
   };
   TurnToPage(kPortConfigPage);
   for (const Case& c : cases) {
@@ -252,7 +258,7 @@ TEST_F(IncompleteStoreTest, AReadThatFailsDuringTheStoreKeepsTheStoredLists) {
     page->Invalidate();  // as after a connect: every tab reads in the store
     box->ClearFaults();
     box->AddFault(c.fault);
-    ExpectStoreFails();
+    ExpectStoreFails(c.message);
   }
   // The same store without a fault goes through.
   box->ClearFaults();
@@ -276,19 +282,68 @@ TEST_F(IncompleteStoreTest, AVlanTableWhoseShowingReadFailedIsReadAgainByTheStor
     EXPECT_FALSE(page->vlanTab->needsRefresh);
     EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "");
     if (times == 1) {
-      // The store reads the table again and stores it whole.
+      // The store reads the table again from the group that did not read
+      // on, and stores it whole.
       box->ClearReceived();
       messages.clear();
       RunCommand(ID_STORE);
       EXPECT_TRUE(messages.empty());
       const std::vector<Message> received = TakeReceived();
       EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1)), received.end());
+      EXPECT_NE(std::find(received.begin(), received.end(), VlanGroupRead(1023)), received.end());
+      EXPECT_EQ(std::find(received.begin(), received.end(), VlanGroupRead(0)), received.end());
       EXPECT_EQ(SwitchAreaRecords(box->E2p()), SwitchAreaRecords(stored));
       EXPECT_EQ(page->vlanTab->vlanGrid->GetCellValue(0, kVlanColVid), "   4");
     } else {
-      ExpectStoreFails();
+      ExpectStoreFails("VLAN Table: the VLANs from VID 4 on could not be read from the device. Nothing was stored.");
     }
   }
+}
+
+// A value the user gave in a cell whose read failed is stored as shown, even
+// when the box did not take its write; the store reads again only what no
+// read and no user filled.
+TEST_F(VlanPageTest, ValuesTheUserGaveAfterAFailedReadAreStoredAsShown) {
+  using Bytes = std::vector<uint8_t>;
+  Connect();
+  VlanHandlingOn();
+  auto stored = [this](const Bytes& record) {
+    const std::vector<Bytes> records = SwitchAreaRecords(box->E2p());
+    return std::find(records.begin(), records.end(), record) != records.end();
+  };
+
+  ShowVlanPageWith(page->portBasedVlanTab);
+  // ZOLT1's Insert Tag does not read when the tab is shown; the user ticks
+  // it, and the box does not take the write.
+  box->AddFault(DropRegister(0x02, 0x50));
+  SelectTab(page->vlanTab);
+  box->AddFault(DropRegister(0x01, 0x50));
+  LeftClick(page->vlanTab->portGrid, 0, kPortColInsertTag);
+  ASSERT_EQ(box->Switch().Register(0x06, 0x50), 0x00);
+
+  // Static MAC entry 5 (02:00:00:00:00:07, valid, ZOLT1) does not read when
+  // the tab is shown; the user ticks USB in its row, which is not written
+  // while the row's address is unknown.
+  box->Switch().SetStaticMacEntry(5, {0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x30, 0x00});
+  box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x05, 0x00}));
+  SelectTab(page->staticMacTab);
+  box->ClearFaults();
+  LeftClick(page->staticMacTab->grid, 5, StaticMacAdressTab::kFwdP1Column);
+
+  box->ClearReceived();
+  messages.clear();
+  RunCommand(ID_STORE);
+  EXPECT_TRUE(messages.empty());
+  std::vector<Message> reads;
+  for (const Message& m : TakeReceived()) {
+    const bool mdioRead = m.size() > 3 && m[0] == 0xF0 && m[1] == 0x02 && m[2] == 0x06;
+    if (mdioRead || (m.size() > 2 && m[0] == 0xF2 && m[1] == 0x04)) reads.push_back(m);
+  }
+  EXPECT_EQ(reads, std::vector<Message>{SmacRead(5)});
+  EXPECT_TRUE(stored({0x55, 0x06, 0x50, 0x04, 0x00}));
+  // The box's entry with the user's USB tick: ports 1 and 4.
+  EXPECT_TRUE(stored({0x6D, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x32, 0x00, 0x00}));
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(5, StaticMacAdressTab::kMacColumn), "02:00:00:00:00:07");
 }
 
 TEST_F(VlanPageTest, ATabsWaitDialogLeavesNoMouseCaptureBehind) {
