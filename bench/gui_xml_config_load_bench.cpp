@@ -16,7 +16,9 @@
 //   alike in their first 40 bytes and of the same length, so that the cells
 //   show them alike and must be told apart: loaded;
 // - a VLAN table of 1,000,000 tiny rows <V0/> to <V999999/> (9.9 MB):
-//   the first 4096 loaded, the rest named in the message.
+//   the first 4096 loaded, the rest named in the message;
+// - 16 MB of empty elements <a/> in the Sniffing section, the most
+//   elements a file can hold: loaded.
 // Each load reads the file from disk, as the command does. The last lines
 // are the times of one load in milliseconds (for the long value, of the
 // slowest kind; for the others, of the largest file).
@@ -54,6 +56,7 @@ double g_longValueMs = 0.0;  // the slowest kind's
 double g_charRefsMs = 0.0;   // 15 MB
 double g_alikeRowsMs = 0.0;  // 4096 rows
 double g_millionRowsMs = 0.0;
+double g_elementsMs = 0.0;
 
 // A folder for the files, removed at the end.
 struct Folder {
@@ -205,6 +208,41 @@ void BM_ManySectionsLoad(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// As many elements as a file can hold: 16 MB of <a/> in the Sniffing
+// section (4 million), which the XML reader makes a node each of.
+void BM_MostElementsLoad(benchmark::State& state) {
+  Folder folder;
+  Loader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return;
+  }
+  std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <ZOLT1>TX only</ZOLT1>\n";
+  while (file.size() < 16000000) file += "<a/>";
+  file += "\n</Sniffing>\n";
+  const std::string path = folder.path + "/elements.xml";
+  if (!WriteFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.page->zolt1MirrorChoice->SetSelection(0);
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.manager->LoadXml(path);
+    seconds += Seconds(start);
+    if (loader.messages != 0 || loader.page->zolt1MirrorChoice->GetStringSelection() != "TX only") {
+      state.SkipWithError("not loaded");
+      break;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) g_elementsMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_MostElementsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // With 802.1Q on, the VLAN and Life Cycle Settings pages side by side.
 class PagesLoader : public LoadSetup {
@@ -380,5 +418,6 @@ int main(int argc, char** argv) {
     std::printf("xml_config_15mb_char_refs_load_ms: %.1f\n", g_charRefsMs);
     std::printf("xml_config_4096_alike_long_rows_load_ms: %.1f\n", g_alikeRowsMs);
     std::printf("xml_config_million_rows_load_ms: %.1f\n", g_millionRowsMs);
+    std::printf("xml_config_16mb_empty_elements_load_ms: %.1f\n", g_elementsMs);
   });
 }
