@@ -18,7 +18,7 @@
 // - a VLAN table of 1,000,000 tiny rows <V0/> to <V999999/> (9.9 MB):
 //   the first 4096 loaded, the rest named in the message;
 // - 16 MB of empty elements <a/> in the Sniffing section, the most
-//   elements a file can hold: loaded.
+//   elements a file can hold: refused.
 // Each load reads the file from disk, as the command does. The last lines
 // are the times of one load in milliseconds (for the long value, of the
 // slowest kind; for the others, of the largest file).
@@ -210,7 +210,8 @@ void BM_ManySectionsLoad(benchmark::State& state) {
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 // As many elements as a file can hold: 16 MB of <a/> in the Sniffing
-// section (4 million), which the XML reader makes a node each of.
+// section (4 million), which the XML reader would make a node each of:
+// refused.
 void BM_MostElementsLoad(benchmark::State& state) {
   Folder folder;
   Loader loader;
@@ -218,7 +219,9 @@ void BM_MostElementsLoad(benchmark::State& state) {
     state.SkipWithError("no box or no folder");
     return;
   }
-  std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <ZOLT1>TX only</ZOLT1>\n";
+  std::string file =
+      "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <Sniffing_on_port>USB</Sniffing_on_port>\n    <ZOLT1>TX "
+      "only</ZOLT1>\n";
   while (file.size() < 16000000) file += "<a/>";
   file += "\n</Sniffing>\n";
   const std::string path = folder.path + "/elements.xml";
@@ -233,8 +236,9 @@ void BM_MostElementsLoad(benchmark::State& state) {
     const auto start = Clock::now();
     loader.manager->LoadXml(path);
     seconds += Seconds(start);
-    if (loader.messages != 0 || loader.page->zolt1MirrorChoice->GetStringSelection() != "TX only") {
-      state.SkipWithError("not loaded");
+    if (loader.messages != 1 || !loader.lastMessage.Contains("elements and attributes") ||
+        loader.page->zolt1MirrorChoice->GetSelection() != 0) {
+      state.SkipWithError("not refused");
       break;
     }
     vlanbench::Repaint();

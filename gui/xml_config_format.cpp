@@ -158,14 +158,17 @@ struct CrowdedElement {
 };
 
 // Looks for an element with more than kMaxAttributesPerElement attributes,
+// and counts the elements and attributes up to kMaxElementsAndAttributes,
 // in one pass over the bytes (which hold no NUL), which it reads as the XML
 // reader does: comments, CDATA sections, declarations and other "<!"
 // nodes skipped whole; an attribute's value up to its closing quote; an end
-// tag read like a start tag (the reader takes attributes there too). Where
-// the reader would stop at a fault, the scan goes on at the next "<", so it
-// never counts fewer attributes than the reader would parse. The line is
-// that of the element's "<", counted as the reader counts lines.
-bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found) {
+// tag read like a start tag (the reader takes attributes there too, but
+// makes no element of it). Where the reader would stop at a fault, the scan
+// goes on at the next "<", so it never counts fewer than the reader would
+// parse. The line is that of the element's "<", counted as the reader counts
+// lines. True, with *found or *tooMany, when the file is to be refused.
+bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found, bool* tooMany) {
+  size_t items = 0;
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   auto startsWith = [&](const char* text) {
@@ -199,7 +202,8 @@ bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found) {
     } else {
       const char* const tag = p++;
       skipBlanks();
-      if (p < end && *p == '/') ++p;
+      const bool endTag = p < end && *p == '/';
+      if (endTag) ++p;
       const char* const name = p;
       skipName();
       const char* const nameEnd = p;
@@ -220,6 +224,11 @@ bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found) {
       if (attributes > kMaxAttributesPerElement) {
         const int line = 1 + static_cast<int>(std::count(bytes.data(), tag, '\n'));
         *found = {std::string(name, nameEnd), attributes, line};
+        return true;
+      }
+      items += (endTag ? 0 : 1) + attributes;
+      if (items > kMaxElementsAndAttributes) {
+        *tooMany = true;
         return true;
       }
     }
@@ -349,11 +358,18 @@ ConfigDocument::ConfigDocument(const std::string& bytes)
     return;
   }
   CrowdedElement crowded;
-  if (FindCrowdedElement(text, &crowded)) {
-    refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
-               " carries " + std::to_string(crowded.attributes) +
-               " attributes. Configuration files carry none, and a file with more than " +
-               std::to_string(kMaxAttributesPerElement) + " on one element is not read.";
+  bool tooMany = false;
+  if (FindCrowdedElement(text, &crowded, &tooMany)) {
+    if (tooMany) {
+      refusal_ = "It holds more than " + std::to_string(kMaxElementsAndAttributes) +
+                 " elements and attributes. Configuration files hold some 33000 elements, and a file with more than " +
+                 std::to_string(kMaxElementsAndAttributes) + " is not read.";
+    } else {
+      refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
+                 " carries " + std::to_string(crowded.attributes) +
+                 " attributes. Configuration files carry none, and a file with more than " +
+                 std::to_string(kMaxAttributesPerElement) + " on one element is not read.";
+    }
     return;
   }
   // Loading from a stream keeps the top-level elements finished before a

@@ -79,20 +79,22 @@ struct Entity {
 };
 const Entity kEntities[] = {{"quot", 4, '"'}, {"amp", 3, '&'}, {"apos", 4, '\''}, {"lt", 2, '<'}, {"gt", 2, '>'}};
 
-std::string Collapsed(const std::string& text) {
-  std::string out;
-  out.reserve(text.size());
+// White space trimmed at both ends and each run of it made one blank, in
+// place.
+void Collapse(std::string* text) {
+  std::string& t = *text;
+  size_t out = 0;
   size_t i = 0;
-  while (i < text.size() && IsBlank(text[i])) ++i;
-  while (i < text.size()) {
-    if (IsBlank(text[i])) {
-      while (i < text.size() && IsBlank(text[i])) ++i;
-      if (i == text.size()) break;
-      out += ' ';
+  while (i < t.size() && IsBlank(t[i])) ++i;
+  while (i < t.size()) {
+    if (IsBlank(t[i])) {
+      while (i < t.size() && IsBlank(t[i])) ++i;
+      if (i == t.size()) break;
+      t[out++] = ' ';
     }
-    out += text[i++];
+    t[out++] = t[i++];
   }
-  return out;
+  t.resize(out);
 }
 
 }  // namespace
@@ -203,7 +205,11 @@ std::string ValueText(const char* raw, size_t size, bool cdata) {
   size_t i = 0;
   while (i < size) {
     if (raw[i] != '&') {
-      out += raw[i++];
+      // Up to the next "&" as it is.
+      const void* amp = std::memchr(raw + i, '&', size - i);
+      const size_t stop = amp ? static_cast<size_t>(static_cast<const char*>(amp) - raw) : size;
+      out.append(raw + i, stop - i);
+      i = stop;
       continue;
     }
     if (i + 1 < size && raw[i + 1] == '#') {
@@ -252,7 +258,8 @@ std::string ValueText(const char* raw, size_t size, bool cdata) {
   // A reference to the character 0 ends the reader's text there.
   const size_t nul = out.find('\0');
   if (nul != std::string::npos) out.resize(nul);
-  return Collapsed(out);
+  Collapse(&out);
+  return out;
 }
 
 std::string ShownName(const std::string& name, size_t characters) {

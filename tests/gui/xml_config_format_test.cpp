@@ -573,6 +573,47 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
   EXPECT_FALSE(crowded.HasSection(kVlanSection));
 }
 
+// The XML reader makes a node of every element and attribute, which takes
+// seconds for the millions a file of 16 MB can hold: a file of more than
+// kMaxElementsAndAttributes is refused before the reader sees it. End tags
+// make no element.
+TEST(XmlConfigFormat, AFileOfMoreElementsAndAttributesThanTheLimitIsRefused) {
+  const size_t limit = kMaxElementsAndAttributes;
+  ASSERT_EQ(limit, 1048576u);
+  auto repeated = [](const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string usb = "<USB>off</USB>";  // two of them with the section
+  const std::string refusal =
+      "It holds more than 1048576 elements and attributes. Configuration files hold some 33000 elements, and a file "
+      "with more than 1048576 is not read.";
+  struct Case {
+    const char* name;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"elements up to the limit", "<Sniffing>" + usb + repeated("<a/>", limit - 2) + "</Sniffing>", false},
+      {"one more", "<Sniffing>" + usb + repeated("<a/>", limit - 1) + "</Sniffing>", true},
+      {"elements, attributes and end tags up to the limit",
+       "<Sniffing>" + usb + repeated("<a b=''></a>", (limit - 2) / 2) + "</Sniffing>", false},
+      {"one attribute more", "<Sniffing>" + usb + repeated("<a b=''></a>", (limit - 2) / 2 - 1) + "<a b='' c=''/>" +
+                                 "</Sniffing>",
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.Refusal(), c.refused ? refusal : "");
+    EXPECT_EQ(document.WellFormed(), !c.refused);
+    Section sniffing = SniffingLayout();
+    EXPECT_EQ(document.ReadSection(sniffing), !c.refused);
+  }
+}
+
 // The loader takes a VLAN section only when it has as many values as the
 // grids' layout; a VLAN grid without rows must not make it skip the section.
 TEST(XmlConfigFormat, TheIndexCountsEveryValueOfTheLayout) {
