@@ -236,7 +236,7 @@ void BM_MostElementsLoad(benchmark::State& state) {
     const auto start = Clock::now();
     loader.manager->LoadXml(path);
     seconds += Seconds(start);
-    if (loader.messages != 1 || !loader.lastMessage.Contains("elements and attributes") ||
+    if (loader.messages != 1 || !loader.lastMessage.Contains("XML nodes") ||
         loader.page->zolt1MirrorChoice->GetSelection() != 0) {
       state.SkipWithError("not refused");
       break;
@@ -346,8 +346,8 @@ bool TimeVlanLoad(benchmark::State& state, const std::string& rows, int messages
     state.SkipWithError("no box or no folder");
     return false;
   }
-  const std::string file = "<?xml version=\"1.0\" ?>\n<VLAN>\n    <Vlan_802.1Q>true</Vlan_802.1Q>\n    <Vlan_Tabelle2>" +
-                           rows + "</Vlan_Tabelle2>\n</VLAN>\n";
+  const std::string file = "<?xml version=\"1.0\" ?>\n<VLAN>\n    <Vlan_802.1Q>true</Vlan_802.1Q>\n" +
+                           std::string("    <Vlan_Tabelle2>") + rows + "</Vlan_Tabelle2>\n</VLAN>\n";
   const std::string path = folder.path + "/rows.xml";
   if (!WriteFile(path, file)) {
     state.SkipWithError("cannot write the file");

@@ -8,7 +8,6 @@
 #include <initializer_list>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "gui/xml_config_text.h"
@@ -158,17 +157,24 @@ struct CrowdedElement {
 };
 
 // Looks for an element with more than kMaxAttributesPerElement attributes,
-// and counts the elements and attributes up to kMaxElementsAndAttributes,
-// in one pass over the bytes (which hold no NUL), which it reads as the XML
-// reader does: comments, CDATA sections, declarations and other "<!"
-// nodes skipped whole; an attribute's value up to its closing quote; an end
-// tag read like a start tag (the reader takes attributes there too, but
-// makes no element of it). Where the reader would stop at a fault, the scan
-// goes on at the next "<", so it never counts fewer than the reader would
-// parse. The line is that of the element's "<", counted as the reader counts
-// lines. True, with *found or *tooMany, when the file is to be refused.
+// and counts the nodes the XML reader would make up to kMaxNodes, in one
+// pass over the bytes (which hold no NUL), which it reads as that reader
+// does: comments, CDATA sections, declarations and other "<!" nodes skipped
+// whole, one node each; an attribute's value up to its closing quote; an
+// end tag read like a start tag (the reader takes attributes there too, but
+// makes no element of it); text that is not all white space one node. Where
+// the reader would stop at a fault, the scan goes on at the next "<", so it
+// never counts fewer than the reader would parse. The line is that of the
+// element's "<", counted as the reader counts lines. True, with *found or
+// *tooMany, when the file is to be refused.
 bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found, bool* tooMany) {
-  size_t items = 0;
+  size_t nodes = 0;
+  auto count = [&](size_t more) {
+    nodes += more;
+    if (nodes <= kMaxNodes) return false;
+    *tooMany = true;
+    return true;
+  };
   const char* p = bytes.data();
   const char* const end = p + bytes.size();
   auto startsWith = [&](const char* text) {
@@ -189,8 +195,14 @@ bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found, bool* too
     while (p < end && !isBlank(*p) && *p != '/' && *p != '>' && *p != '=' && *p != '<') ++p;
   };
   while (p < end) {
+    // The text before the next "<": a node unless it is all white space.
+    const char* text = p;
     p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    const char* const textEnd = p ? p : end;
+    while (text < textEnd && isBlank(*text)) ++text;
+    if (text < textEnd && count(1)) return true;
     if (!p) return false;
+    if (!startsWith("</") && count(1)) return true;
     if (startsWith("<!--")) {
       skipPast("-->");
     } else if (startsWith("<![CDATA[")) {
@@ -221,16 +233,15 @@ bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found, bool* too
         const char quote[2] = {*p++, '\0'};
         skipPast(quote);
       }
+      // Past the tag's end: what follows it is text.
+      if (p < end && *p == '/') ++p;
+      if (p < end && *p == '>') ++p;
       if (attributes > kMaxAttributesPerElement) {
         const int line = 1 + static_cast<int>(std::count(bytes.data(), tag, '\n'));
         *found = {std::string(name, nameEnd), attributes, line};
         return true;
       }
-      items += (endTag ? 0 : 1) + attributes;
-      if (items > kMaxElementsAndAttributes) {
-        *tooMany = true;
-        return true;
-      }
+      if (count(attributes)) return true;
     }
   }
   return false;
@@ -327,9 +338,10 @@ std::string PrintConfig(const std::vector<Section>& sections) {
   return out;
 }
 
+// The reader resolves no references and keeps white space: ValueText does
+// both as the reader's own reading would, which takes time that grows with
+// the square of a text of "&#".
 ConfigDocument::ConfigDocument(const std::string& bytes)
-    // Entities are left to ValueText, white space with them: the reader's
-    // own reading of them takes time that grows with the square of a text.
     : doc_(std::make_unique<tinyxml2::XMLDocument>(false, tinyxml2::PRESERVE_WHITESPACE)) {
   if (bytes.empty()) return;
   const Encoding encoding = EncodingOf(bytes);
@@ -361,9 +373,10 @@ ConfigDocument::ConfigDocument(const std::string& bytes)
   bool tooMany = false;
   if (FindCrowdedElement(text, &crowded, &tooMany)) {
     if (tooMany) {
-      refusal_ = "It holds more than " + std::to_string(kMaxElementsAndAttributes) +
-                 " elements and attributes. Configuration files hold some 33000 elements, and a file with more than " +
-                 std::to_string(kMaxElementsAndAttributes) + " is not read.";
+      refusal_ = "It holds more than " + std::to_string(kMaxNodes) +
+                 " XML nodes (elements, attributes, texts, comments). Configuration files hold some 62000, and a "
+                 "file with more than " +
+                 std::to_string(kMaxNodes) + " is not read.";
     } else {
       refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
                  " carries " + std::to_string(crowded.attributes) +

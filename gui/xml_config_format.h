@@ -163,12 +163,13 @@ std::string PrintConfig(const std::vector<Section>& sections);
 // hundred thousand on one element take half a minute).
 constexpr size_t kMaxAttributesPerElement = 64;
 
-// Elements and attributes a file may hold in all before it is refused
-// unread: the XML reader makes a node of each, and a file of millions (16 MB
-// of "<a/>" are four million) would keep it busy for seconds. The program's
-// files hold some 33,000 elements (4096 VLAN rows of eight) and no
-// attribute; a VLAN table of a million rows is read.
-constexpr size_t kMaxElementsAndAttributes = size_t{1} << 20;
+// XML nodes (elements, attributes, texts, comments, declarations) a file
+// may hold in all before it is refused unread: the XML reader makes an
+// object of each, and a file of millions (16 MB of "<a/>" are four million)
+// would keep it busy for seconds. The program's files hold some 62,000 (at
+// most 4096 VLAN rows of eight elements, seven of them with a text); a VLAN
+// table of a million empty rows is read.
+constexpr size_t kMaxNodes = size_t{1} << 20;
 
 // How many elements an element may lie inside: the XML reader reads no
 // deeper (the program's files nest 4 deep). An element that lies inside one
@@ -193,9 +194,9 @@ constexpr size_t kShownUnreadRows = 10;
 // byte is such a fault (the reader would end the file there without a
 // word). UTF-16 text is read as the same text in UTF-8. Bytes that are
 // UTF-32 or broken UTF-16 text, have an element of more than
-// kMaxAttributesPerElement attributes, or more than
-// kMaxElementsAndAttributes elements and attributes in all, are not handed
-// to the XML reader at all: the document is empty, and Refusal says why.
+// kMaxAttributesPerElement attributes, or more than kMaxNodes nodes in all,
+// are not handed to the XML reader at all: the document is empty, and
+// Refusal says why.
 class ConfigDocument {
  public:
   explicit ConfigDocument(const std::string& bytes);

@@ -238,7 +238,7 @@ std::string Utf16(const std::string& ascii, bool bigEndian) {
 
 // What the file is, said: UTF-16 text loads as the same file in UTF-8 would;
 // UTF-32 and broken UTF-16 text, an element nested deeper than the program
-// reads, more elements than it reads and a NUL byte are named, and a file
+// reads, more XML nodes than it reads and a NUL byte are named, and a file
 // refused changes nothing.
 TEST_F(XmlConfigForeignFilesTest, TheMessageSaysWhatTheFileIs) {
   ConnectWithVlanHandling();
@@ -269,7 +269,8 @@ TEST_F(XmlConfigForeignFilesTest, TheMessageSaysWhatTheFileIs) {
   const Case cases[] = {
       {"UTF-16 LE", Utf16(sniffing, false), ""},
       {"UTF-16 BE", Utf16(sniffing, true), ""},
-      {"UTF-32", utf32, failed("It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.")},
+      {"UTF-32", utf32,
+       failed("It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.")},
       {"broken UTF-16", Utf16(sniffing, false) + "\n",
        failed("It is UTF-16 text, but a character on line " + std::to_string(sniffingLines + 1) +
               " is broken (half of a pair, or a last byte alone).")},
@@ -277,14 +278,15 @@ TEST_F(XmlConfigForeignFilesTest, TheMessageSaysWhatTheFileIs) {
       {"nested too deep after a section", sniffing + "<VLAN>\n" + deep,
        partly(tooDeep(sniffingLines + 99), "it")},
       {"a NUL after a section", sniffing + std::string(1, '\0') + "<VLAN/>",
-       partly("It is not well-formed XML: the fault is on line " + std::to_string(sniffingLines + 1) + ".", "the fault")},
+       partly("It is not well-formed XML: the fault is on line " + std::to_string(sniffingLines + 1) + ".",
+              "the fault")},
       {"four million elements", "<Sniffing>" + [] {
          std::string many;
          for (int i = 0; i < 4000000; ++i) many += "<a/>";
          return many;
        }() + "</Sniffing>",
-       failed("It holds more than 1048576 elements and attributes. Configuration files hold some 33000 elements, "
-              "and a file with more than 1048576 is not read.")},
+       failed("It holds more than 1048576 XML nodes (elements, attributes, texts, comments). Configuration files hold "
+              "some 62000, and a file with more than 1048576 is not read.")},
       {"a long name with an accent", "<" + std::string(39, 'n') + e + std::string(60, 'n') + Attributes(65) + "/>",
        failed("Its element <" + std::string(39, 'n') + e +
               "...> on line 1 carries 65 attributes. Configuration files carry none, and a file with more than 64 "

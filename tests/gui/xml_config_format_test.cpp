@@ -288,7 +288,8 @@ TEST(XmlConfigFormat, Utf16FilesAreReadAndOtherEncodingsNamed) {
     std::string file;
     std::string refusal;
   };
-  const std::string utf32 = "It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.";
+  const std::string utf32 =
+      "It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.";
   auto broken = [](int line) {
     return "It is UTF-16 text, but a character on line " + std::to_string(line) +
            " is broken (half of a pair, or a last byte alone).";
@@ -573,12 +574,12 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
   EXPECT_FALSE(crowded.HasSection(kVlanSection));
 }
 
-// The XML reader makes a node of every element and attribute, which takes
-// seconds for the millions a file of 16 MB can hold: a file of more than
-// kMaxElementsAndAttributes is refused before the reader sees it. End tags
-// make no element.
-TEST(XmlConfigFormat, AFileOfMoreElementsAndAttributesThanTheLimitIsRefused) {
-  const size_t limit = kMaxElementsAndAttributes;
+// The XML reader makes an object of every node (element, attribute, text,
+// comment, declaration), which takes seconds for the millions a file of
+// 16 MB can hold: a file of more than kMaxNodes is refused before the reader
+// sees it. End tags and white space between elements make none.
+TEST(XmlConfigFormat, AFileOfMoreNodesThanTheLimitIsRefused) {
+  const size_t limit = kMaxNodes;
   ASSERT_EQ(limit, 1048576u);
   auto repeated = [](const std::string& text, size_t times) {
     std::string out;
@@ -586,22 +587,29 @@ TEST(XmlConfigFormat, AFileOfMoreElementsAndAttributesThanTheLimitIsRefused) {
     for (size_t i = 0; i < times; ++i) out += text;
     return out;
   };
-  const std::string usb = "<USB>off</USB>";  // two of them with the section
+  const std::string usb = "<USB>off</USB>";  // three nodes with the section
   const std::string refusal =
-      "It holds more than 1048576 elements and attributes. Configuration files hold some 33000 elements, and a file "
-      "with more than 1048576 is not read.";
+      "It holds more than 1048576 XML nodes (elements, attributes, texts, comments). Configuration files hold some "
+      "62000, and a file with more than 1048576 is not read.";
+  auto sniffing = [&](const std::string& inside) { return "<Sniffing>\n" + usb + inside + "\n</Sniffing>\n"; };
+  const size_t thirds = (limit - 3) / 3;  // "<a b=''>x</a>": three nodes
   struct Case {
     const char* name;
     std::string file;
     bool refused;
   };
   const Case cases[] = {
-      {"elements up to the limit", "<Sniffing>" + usb + repeated("<a/>", limit - 2) + "</Sniffing>", false},
-      {"one more", "<Sniffing>" + usb + repeated("<a/>", limit - 1) + "</Sniffing>", true},
-      {"elements, attributes and end tags up to the limit",
-       "<Sniffing>" + usb + repeated("<a b=''></a>", (limit - 2) / 2) + "</Sniffing>", false},
-      {"one attribute more", "<Sniffing>" + usb + repeated("<a b=''></a>", (limit - 2) / 2 - 1) + "<a b='' c=''/>" +
-                                 "</Sniffing>",
+      {"elements up to the limit", sniffing(repeated("<a/>\n", limit - 3)), false},
+      {"one more", sniffing(repeated("<a/>\n", limit - 2)), true},
+      {"elements, attributes and texts up to the limit",
+       sniffing(repeated("<a b=''>x</a>", thirds) + repeated("<a/>", limit - 3 - 3 * thirds)), false},
+      {"one attribute more",
+       sniffing(repeated("<a b=''>x</a>", thirds) + repeated("<a c=''/>", limit - 3 - 3 * thirds)), true},
+      {"declarations, comments and CDATA up to the limit",
+       repeated("<?x?>", 1000) + sniffing(repeated("<!---->", limit - 1003 - 1000) + repeated("<![CDATA[]]>", 1000)),
+       false},
+      {"one comment more",
+       repeated("<?x?>", 1000) + sniffing(repeated("<!---->", limit - 1002 - 1000) + repeated("<![CDATA[]]>", 1000)),
        true},
   };
   for (const Case& c : cases) {
@@ -609,8 +617,8 @@ TEST(XmlConfigFormat, AFileOfMoreElementsAndAttributesThanTheLimitIsRefused) {
     const ConfigDocument document(c.file);
     EXPECT_EQ(document.Refusal(), c.refused ? refusal : "");
     EXPECT_EQ(document.WellFormed(), !c.refused);
-    Section sniffing = SniffingLayout();
-    EXPECT_EQ(document.ReadSection(sniffing), !c.refused);
+    Section read = SniffingLayout();
+    EXPECT_EQ(document.ReadSection(read), !c.refused);
   }
 }
 

@@ -218,7 +218,8 @@ TEST(XmlConfigText, NamesAreCutWhereACharacterStarts) {
   EXPECT_EQ(ShownName(std::string(41, 'n')), std::string(40, 'n') + "...");
   // Forty characters, whatever their bytes; never half of one.
   EXPECT_EQ(ShownName(std::string(39, 'n') + e + "nnn"), std::string(39, 'n') + e + "...");
-  EXPECT_EQ(ShownName(std::string(20, 'n') + e + e + std::string(18, 'n')), std::string(20, 'n') + e + e + std::string(18, 'n'));
+  const std::string fortyExactly = std::string(20, 'n') + e + e + std::string(18, 'n');
+  EXPECT_EQ(ShownName(fortyExactly), fortyExactly);
   std::string many;
   for (int i = 0; i < 50; ++i) many += e;
   std::string forty;
