@@ -8,10 +8,20 @@
 // - a file whose one value element holds 15 MB of digits, for each kind of
 //   value on the VLAN and Life Cycle Settings pages (static MAC FID, address
 //   and tick, VLAN VID, FID and tick, PVID, a text field, a choice), the
-//   page's tab shown and painted after the load as the user would see it.
+//   page's tab shown and painted after the load as the user would see it;
+// - a file whose VLAN VID is "&#" repeated without a ";" (1 MB and 15 MB),
+//   which the XML library's own reading of character references took
+//   minutes over: loaded, the VID shown shortened;
+// - 512 and 4096 VLAN rows whose VID and FID texts are 297 bytes long,
+//   alike in their first 40 bytes and of the same length, so that the cells
+//   show them alike and must be told apart: loaded;
+// - a VLAN table of 1,000,000 tiny rows <V0/> to <V999999/> (9.9 MB):
+//   the first 4096 loaded, the rest named in the message;
+// - 16 MB of empty elements <a/> in the Sniffing section, the most
+//   elements a file can hold: refused.
 // Each load reads the file from disk, as the command does. The last lines
 // are the times of one load in milliseconds (for the long value, of the
-// slowest kind).
+// slowest kind; for the others, of the largest file).
 #include <sys/stat.h>
 #include <wx/aui/auibook.h>
 #include <wx/checkbox.h>
@@ -43,6 +53,10 @@ using vlanbench::Seconds;
 double g_refusedMs = 0.0;
 double g_sectionsMs = 0.0;
 double g_longValueMs = 0.0;  // the slowest kind's
+double g_charRefsMs = 0.0;   // 15 MB
+double g_alikeRowsMs = 0.0;  // 4096 rows
+double g_millionRowsMs = 0.0;
+double g_elementsMs = 0.0;
 
 // A folder for the files, removed at the end.
 struct Folder {
@@ -195,6 +209,45 @@ void BM_ManySectionsLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
+// As many elements as a file can hold: 16 MB of <a/> in the Sniffing
+// section (4 million), which the XML reader would make a node each of:
+// refused.
+void BM_MostElementsLoad(benchmark::State& state) {
+  Folder folder;
+  Loader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return;
+  }
+  std::string file =
+      "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <Sniffing_on_port>USB</Sniffing_on_port>\n    <ZOLT1>TX "
+      "only</ZOLT1>\n";
+  while (file.size() < 16000000) file += "<a/>";
+  file += "\n</Sniffing>\n";
+  const std::string path = folder.path + "/elements.xml";
+  if (!WriteFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.page->zolt1MirrorChoice->SetSelection(0);
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.manager->LoadXml(path);
+    seconds += Seconds(start);
+    if (loader.messages != 1 || !loader.lastMessage.Contains("XML nodes") ||
+        loader.page->zolt1MirrorChoice->GetSelection() != 0) {
+      state.SkipWithError("not refused");
+      break;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) g_elementsMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_MostElementsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // With 802.1Q on, the VLAN and Life Cycle Settings pages side by side.
 class PagesLoader : public LoadSetup {
  public:
@@ -283,6 +336,82 @@ BENCHMARK(BM_LongValueLoad)
     ->UseRealTime()
     ->Iterations(3);
 
+// Writes the VLAN section with these Vlan_Tabelle2 rows and times its load
+// with the VLAN Table tab shown, to the last paint; false (the benchmark
+// skipped) when the load shows other than `messages` messages.
+bool TimeVlanLoad(benchmark::State& state, const std::string& rows, int messages, double* ms) {
+  Folder folder;
+  PagesLoader loader;
+  if (!loader.Connected() || folder.path.empty()) {
+    state.SkipWithError("no box or no folder");
+    return false;
+  }
+  const std::string file = "<?xml version=\"1.0\" ?>\n<VLAN>\n    <Vlan_802.1Q>true</Vlan_802.1Q>\n" +
+                           std::string("    <Vlan_Tabelle2>") + rows + "</Vlan_Tabelle2>\n</VLAN>\n";
+  const std::string path = folder.path + "/rows.xml";
+  if (!WriteFile(path, file)) {
+    state.SkipWithError("cannot write the file");
+    return false;
+  }
+  double seconds = 0.0;
+  for (auto _ : state) {
+    loader.messages = 0;
+    const auto start = Clock::now();
+    loader.LoadAndPaint(path, true, loader.vlan->vlanTab);
+    seconds += Seconds(start);
+    if (loader.messages != messages) {
+      state.SkipWithError(("unexpected messages: " + loader.lastMessage.ToStdString()).c_str());
+      return false;
+    }
+    vlanbench::Repaint();
+  }
+  if (state.iterations() > 0) *ms = seconds * 1000.0 / static_cast<double>(state.iterations());
+  state.counters["bytes"] = static_cast<double>(file.size());
+  return true;
+}
+
+void BM_CharacterReferencesLoad(benchmark::State& state) {
+  std::string value;
+  value.reserve(static_cast<size_t>(state.range(0)));
+  while (value.size() < static_cast<size_t>(state.range(0))) value += "&#";
+  double ms = 0.0;
+  if (TimeVlanLoad(state, "<V0><VID>" + value + "</VID><FID>1</FID></V0>", 0, &ms) && state.range(0) >= 15000000) {
+    g_charRefsMs = ms;
+  }
+}
+BENCHMARK(BM_CharacterReferencesLoad)
+    ->Arg(1000000)
+    ->Arg(15000000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+
+void BM_AlikeLongCellsLoad(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  // 40 bytes alike, then the row and the column in 257 digits: 297 bytes,
+  // too long for a cell and no VID or FID.
+  auto text = [](int row, int col) {
+    const std::string tail = std::to_string(row * 2 + col);
+    return std::string(40, '9') + std::string(257 - tail.size(), '0') + tail;
+  };
+  std::string rows;
+  for (int r = 0; r < count; ++r) {
+    const std::string name = "V" + std::to_string(r);
+    rows += "<" + name + "><Valid>true</Valid><VID>" + text(r, 0) + "</VID><FID>" + text(r, 1) + "</FID></" + name +
+            ">\n";
+  }
+  double ms = 0.0;
+  if (TimeVlanLoad(state, rows, 0, &ms) && count == 4096) g_alikeRowsMs = ms;
+}
+BENCHMARK(BM_AlikeLongCellsLoad)->Arg(512)->Arg(4096)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+void BM_MillionRowsLoad(benchmark::State& state) {
+  std::string rows;
+  for (int r = 0; r < 1000000; ++r) rows += "<V" + std::to_string(r) + "/>";
+  TimeVlanLoad(state, rows, 1, &g_millionRowsMs);
+}
+BENCHMARK(BM_MillionRowsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -290,5 +419,9 @@ int main(int argc, char** argv) {
     std::printf("xml_config_attribute_file_refused_ms: %.1f\n", g_refusedMs);
     std::printf("xml_config_100k_sections_load_ms: %.1f\n", g_sectionsMs);
     std::printf("xml_config_15mb_value_load_ms: %.1f\n", g_longValueMs);
+    std::printf("xml_config_15mb_char_refs_load_ms: %.1f\n", g_charRefsMs);
+    std::printf("xml_config_4096_alike_long_rows_load_ms: %.1f\n", g_alikeRowsMs);
+    std::printf("xml_config_million_rows_load_ms: %.1f\n", g_millionRowsMs);
+    std::printf("xml_config_16mb_empty_elements_load_ms: %.1f\n", g_elementsMs);
   });
 }

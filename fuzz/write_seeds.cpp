@@ -55,6 +55,25 @@ void writeConfigSeeds(const std::filesystem::path& folder) {
                 "<Insert_Tag>true</Insert_Tag></ZOLT1><USB><PVID>0x10</PVID></USB></Vlan_Tabelle1><Vlan_Tabelle2>" +
                 vlanRow(0, "7", "1") + vlanRow(1, "5000", "1") + vlanRow(2, "-3", "200") + vlanRow(3, " 4095 ", "") +
                 vlanRow(31, "0x20", "077") + "</Vlan_Tabelle2></VLAN>\n");
+  // Rows no grid row is named by, and names given twice.
+  writeFile(folder / "rows_unread.xml",
+            declaration + "<VLAN><Static_Mac><T33/><T01/>" + staticMacRow(2, "", "true", "1", "true") +
+                staticMacRow(2, "", "true", "1", "true") + "</Static_Mac><Vlan_Tabelle2><V00/><Vx/>" +
+                vlanRow(1, "7", "1") + vlanRow(1, "8", "1") + "<V4096/></Vlan_Tabelle2></VLAN>\n");
+  // References the reader resolves in its own way, and white space.
+  writeFile(folder / "references.xml",
+            declaration + "<LifeCycle><Filter1>&#65;&#x42;&#&#12#67;&#x;</Filter1><Filter2>&amp;&lt;&gt; &quot;"
+                          "&apos;&#x1F600;</Filter2><Mask> a \r\n b <![CDATA[&amp;]]></Mask><TrafficTime>&#&#&#"
+                          "</TrafficTime></LifeCycle>\n");
+  // Nested deeper than the reader reads, after a whole section.
+  std::string deep = declaration + "<Sniffing><USB>off</USB></Sniffing>\n<VLAN>";
+  for (int i = 0; i < 120; ++i) deep += "<D>";
+  writeFile(folder / "nested_too_deep.xml", deep);
+  // UTF-16 text with its mark, as editors save it.
+  const std::string ascii = declaration + "<Sniffing><USB>off</USB><ZOLT1>TX only</ZOLT1></Sniffing>\n";
+  std::string utf16 = "\xFF\xFE";
+  for (char c : ascii) utf16 += std::string{c, '\0'};
+  writeFile(folder / "utf16.xml", utf16);
 }
 
 }  // namespace

@@ -1,18 +1,27 @@
 // libFuzzer target for the configuration-file reader: file bytes in, the
 // four sections' texts out, as the pages would take them. The texts read are
-// printed again and must read back the same. Every value of the VLAN section
-// (and the input bytes themselves, as any one value) then goes through what
-// the VLAN page's cells take from a file: a value taken is in range, keeps
-// its meaning and loads back the same after a save; a value not taken is
-// kept as the file has it and marks its row; the whole-table rule holds.
+// printed again and must read back the same; a small file's texts are those
+// the XML library's own reading gives (where that reading is sound: every
+// "&" starts a reference), and the same file as UTF-16 text reads the same.
+// Every value of the VLAN section (and the input bytes themselves, as any
+// one value) then goes through what the VLAN page's cells take from a file:
+// a value taken is in range, keeps its meaning and loads back the same after
+// a save; a value not taken is kept as the file has it and marks its row;
+// the whole-table rule holds.
+#include <tinyxml2.h>
+
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "device/switchlib/tables.h"
 #include "gui/xml_config_cells.h"
 #include "gui/xml_config_format.h"
+#include "gui/xml_config_text.h"
 #include "tests/support/xml_attributes.h"
 
 namespace xc = qelgui::xmlconfig;
@@ -167,6 +176,52 @@ void CheckEveryValueOf(const std::string& text) {
   for (size_t f = 0; f < xc::kPortFields; ++f) CheckPortValue(xc::PortField(f), text);
 }
 
+// Whether every "&" of the bytes starts "&#" or one of the five named
+// references: the XML library's own reading of any other "&" is unsound
+// (it can leave a byte of the text as it stood before in its place).
+bool EveryAmpersandStartsAReference(const std::string& bytes) {
+  static const char* const kNamed[] = {"&amp;", "&lt;", "&gt;", "&quot;", "&apos;"};
+  for (size_t at = bytes.find('&'); at != std::string::npos; at = bytes.find('&', at + 1)) {
+    bool starts = bytes.compare(at, 2, "&#") == 0;
+    for (const char* named : kNamed) starts = starts || bytes.compare(at, std::strlen(named), named) == 0;
+    if (!starts) return false;
+  }
+  return true;
+}
+
+// The sections' texts as the XML library's own reading gives them (entities
+// processed, white space collapsed; the first element of a name counts), for
+// bytes small enough that its reading's time does not matter.
+void CheckAgainstTheLibrary(const std::string& bytes, const std::vector<xc::Section>& read,
+                            const std::vector<xc::Section>& layouts) {
+  tinyxml2::XMLDocument doc(true, tinyxml2::COLLAPSE_WHITESPACE);
+  FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  if (!stream) return;
+  doc.LoadFile(stream);
+  std::fclose(stream);
+  size_t found = 0;
+  for (const xc::Section& layout : layouts) {
+    const tinyxml2::XMLElement* section = doc.FirstChildElement(layout.name.c_str());
+    if (!section) continue;
+    const xc::Section& mine = read[found++];
+    Check(mine.name == layout.name);
+    for (size_t i = 0; i < layout.values.size(); ++i) {
+      if (layout.values[i].emptyGroup) continue;
+      const tinyxml2::XMLElement* element = section;
+      for (const std::string& name : layout.values[i].path) {
+        element = element ? element->FirstChildElement(name.c_str()) : nullptr;
+      }
+      if (!element) {
+        Check(!mine.values[i].text);
+        continue;
+      }
+      const char* text = element->GetText();
+      Check(mine.values[i].text == xc::Text(text ? text : ""));
+    }
+  }
+  Check(found == read.size());
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -192,6 +247,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (xc::Section& section : sections) {
       if (document.ReadSection(section)) found.push_back(section);
+    }
+    // The rows a reading of the VLAN section does not take: counted, the
+    // first few named.
+    const xc::Section& vlanLayout = sections[2];
+    for (const xc::UnreadRows& unread :
+         {document.UnreadStaticMacRows(vlanLayout), document.UnreadVlanRows(vlanLayout, 4096)}) {
+      Check(unread.shown.size() == std::min(unread.count, xc::kShownUnreadRows));
+    }
+  }
+  const bool eightBit = xc::EncodingOf(bytes) == xc::Encoding::kEightBit;
+  const bool noNul = bytes.find('\0') == std::string::npos;
+  if (size <= 4096 && eightBit && noNul && EveryAmpersandStartsAReference(bytes)) {
+    const xc::ConfigDocument document(bytes);
+    if (document.Refusal().empty()) CheckAgainstTheLibrary(bytes, found, Layouts(staticRows, vlanRows));
+  }
+  // The same text as UTF-16 with its byte-order mark reads as the UTF-8
+  // text with its mark (ASCII: the same bytes once converted).
+  bool ascii = size <= 4096 && noNul;
+  for (unsigned char c : bytes) ascii = ascii && c < 0x80;
+  if (ascii) {
+    std::string utf16 = "\xFF\xFE";
+    for (char c : bytes) utf16 += std::string{c, '\0'};
+    const xc::ConfigDocument plain("\xEF\xBB\xBF" + bytes), wide(utf16);
+    Check(plain.Refusal() == wide.Refusal() && plain.WellFormed() == wide.WellFormed() &&
+          plain.FaultLine() == wide.FaultLine() && plain.NestedTooDeep() == wide.NestedTooDeep());
+    for (const xc::Section& layout : Layouts(staticRows, vlanRows)) {
+      xc::Section a = layout, b = layout;
+      Check(plain.ReadSection(a) == wide.ReadSection(b));
+      for (size_t i = 0; i < a.values.size(); ++i) Check(a.values[i].text == b.values[i].text);
     }
   }
   for (const xc::Section& section : found) {

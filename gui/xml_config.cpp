@@ -45,6 +45,16 @@ wxString Listed(const std::vector<wxString>& pages) {
   return list;
 }
 
+// The rows a load did not read, as the file names them, the first few and
+// how many more.
+wxString UnreadListed(const xmlconfig::UnreadRows& rows) {
+  std::vector<wxString> names;
+  for (const std::string& name : rows.shown) names.push_back(FromFileText(name));
+  wxString list = Listed(names);
+  if (rows.count > rows.shown.size()) list += wxString::Format(" and %zu more", rows.count - rows.shown.size());
+  return list;
+}
+
 }  // namespace
 
 wxString NoPanelToLoadMessage() { return wxString::FromUTF8("You didn\xC2\xB4t specify any panel to load XML Config "); }
@@ -78,12 +88,20 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
   if (outcome.empty) return LoadFailedMessage(path, "It is empty.");
   std::vector<wxString> partly;
   if (!outcome.wellFormed) {
-    wxString reason = outcome.faultLine > 0
-                          ? wxString::Format("It is not well-formed XML: the fault is on line %d.", outcome.faultLine)
-                          : wxString("It is not well-formed XML.");
+    wxString reason;
+    if (outcome.nestedTooDeep) {
+      reason = wxString::Format(
+          "It is nested too deep: its element on line %d lies inside %d others, and this program reads no deeper "
+          "(configuration files nest 4 deep).",
+          outcome.faultLine, xmlconfig::kMostEnclosingElements + 1);
+    } else if (outcome.faultLine > 0) {
+      reason = wxString::Format("It is not well-formed XML: the fault is on line %d.", outcome.faultLine);
+    } else {
+      reason = "It is not well-formed XML.";
+    }
     if (outcome.loadedPages.empty()) return LoadFailedMessage(path, reason);
-    partly.push_back(reason + " The sections that end before the fault were loaded (" + Listed(outcome.loadedPages) +
-                     "), the rest was not.");
+    partly.push_back(reason + " The sections that end before " + (outcome.nestedTooDeep ? "it" : "the fault") +
+                     " were loaded (" + Listed(outcome.loadedPages) + "), the rest was not.");
   } else if (outcome.loadedPages.empty() && !outcome.chosenPages.empty()) {
     return LoadFailedMessage(path, "It holds no section for the pages chosen (" + Listed(outcome.chosenPages) + ").");
   }
@@ -93,6 +111,16 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
         "Its VLAN table has rows up to %s; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
         "not loaded.",
         LastVlanRowShown(outcome), kMaxVlanGridRows, kMaxVlanGridRows));
+  }
+  const xmlconfig::UnreadRows& staticMacRows = outcome.unreadStaticMacRows;
+  if (staticMacRows.count > 0) {
+    partly.push_back("Its static MAC table has rows that were not loaded: " + UnreadListed(staticMacRows) +
+                     ". The Static MAC Address Table has the rows " + FromFileText(staticMacRows.firstRow) + " to " +
+                     FromFileText(staticMacRows.lastRow) + ", each named once.");
+  }
+  if (outcome.unreadVlanRows.count > 0) {
+    partly.push_back("Its VLAN table has rows that were not loaded: " + UnreadListed(outcome.unreadVlanRows) +
+                     ". VLAN rows are named V0, V1, V2 and so on, without leading zeros, each once.");
   }
   if (partly.empty()) return wxString();
   wxString reasons;
@@ -205,6 +233,7 @@ void ConfigManager::LoadXml(const wxString& path) {
   outcome.empty = bytes.empty();
   outcome.wellFormed = document.WellFormed();
   outcome.faultLine = document.FaultLine();
+  outcome.nestedTooDeep = document.NestedTooDeep();
   outcome.lastVlanRow = FromFileText(document.LastVlanRowName());
   auto holds = [&](const wxCheckBox* check, bool page, const char* sectionName) {
     if (!check->IsChecked() || !page) return false;
@@ -257,6 +286,8 @@ void ConfigManager::LoadXml(const wxString& path) {
     if (fileRows > 0) vlanTab->FitVlanGridToFile(fileRows);
     Section section = VlanLayoutOf(*staticMacTab, *vlanTab);
     document.ReadSection(section);
+    outcome.unreadStaticMacRows = document.UnreadStaticMacRows(section);
+    outcome.unreadVlanRows = document.UnreadVlanRows(section, kMaxVlanGridRows);
     readVlan(section, *portBasedVlanTab, *staticMacTab, *vlanTab);
     // A loaded 802.1Q tick reaches the box as a click on it does, so that
     // the tick, the box and the grids' greying agree.

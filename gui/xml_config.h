@@ -37,20 +37,24 @@ struct LoadOutcome {
   bool empty = false;                 // the file holds nothing
   bool wellFormed = true;             // the XML reader read it whole
   int faultLine = 0;                  // where it stopped, when it did (0: not known)
+  bool nestedTooDeep = false;         // it stopped at an element nested deeper than it reads
   std::vector<wxString> chosenPages;  // the pages chosen, as the selection dialog names them
   std::vector<wxString> loadedPages;  // those whose section the file has, named alike
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
   wxString lastVlanRow;               // the name of the file's highest VLAN row, as the file has it
   std::vector<wxString> notTaken;     // loaded settings the box did not take, each named in a few words
+  xmlconfig::UnreadRows unreadStaticMacRows, unreadVlanRows;  // rows of the file not read
 };
 // The "Error" message a load ends with: the file could not be read, was
-// refused unread (an element crowded with attributes), is empty, is not
-// well-formed XML or holds none of the chosen pages' sections
-// (LoadFailedMessage), or only part of it was taken (LoadPartlyMessage: the
-// sections after a fault, the message naming the pages that were loaded;
+// refused unread (an element crowded with attributes, UTF-32 or broken
+// UTF-16 text), is empty, is not well-formed XML, is nested too deep or
+// holds none of the chosen pages' sections (LoadFailedMessage), or only part
+// of it was taken (LoadPartlyMessage: the sections after a fault or an
+// element nested too deep, the message naming the pages that were loaded;
 // VLAN rows past what the grid holds, naming the file's highest row however
-// many digits it has; settings the box did not take, by name). Empty when the
-// load took what the file holds.
+// many digits it has; static MAC or VLAN rows of names the tab has no row
+// of, or given a second time, named; settings the box did not take, by
+// name). Empty when the load took what the file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {

@@ -6,10 +6,18 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
+#include "gui/xml_config_text.h"
+
 namespace qelgui::xmlconfig {
+
+// The reader stops at an element that lies inside one more than this many
+// others: its limit counts the document's level and the element's content
+// besides the elements around it.
+static_assert(TINYXML2_MAX_ELEMENT_DEPTH - 3 == kMostEnclosingElements);
 
 const char* const kPortConfigSection = "Port_config";
 const char* const kSniffingSection = "Sniffing";
@@ -48,29 +56,75 @@ const tinyxml2::XMLElement* Child(const tinyxml2::XMLNode* parent, const std::st
   return parent ? parent->FirstChildElement(name.c_str()) : nullptr;
 }
 
-// The child elements of the elements asked about, by name (the first of a
-// name counts): a VLAN table of thousands of rows is looked up row by row,
-// which one walk through the children for each value would make slow.
-class ChildIndex {
+// The elements a section's values sit at, found in one walk down from the
+// section element: the paths of the values make a tree of names, and each
+// element of the file is looked at once, by a lookup of its name among the
+// names its parent's node has (the first element of a name counts). A VLAN
+// table of thousands of rows, or a file of a million row elements, is so
+// read in time that grows with its size alone.
+class PathTree {
  public:
-  const tinyxml2::XMLElement* Child(const tinyxml2::XMLElement* parent, const std::string& name) {
-    if (!parent) return nullptr;
-    auto known = children_.find(parent);
-    if (known == children_.end()) {
-      known = children_.emplace(parent, Children()).first;
-      for (const tinyxml2::XMLElement* child = parent->FirstChildElement(); child;
+  explicit PathTree(const Section& section) : nodes_(1) {
+    for (size_t i = 0; i < section.values.size(); ++i) {
+      const Value& value = section.values[i];
+      if (value.emptyGroup) continue;
+      size_t node = 0;
+      for (const std::string& name : value.path) {
+        const auto found = nodes_[node].children.find(name);
+        if (found != nodes_[node].children.end()) {
+          node = found->second;
+        } else {
+          nodes_.emplace_back();
+          nodes_[node].children.emplace(name, nodes_.size() - 1);
+          node = nodes_.size() - 1;
+        }
+      }
+      nodes_[node].values.push_back(i);
+    }
+  }
+
+  // The element of each value, null where the file has none.
+  std::vector<const tinyxml2::XMLElement*> Find(const tinyxml2::XMLElement* sectionElement, size_t values) const {
+    std::vector<const tinyxml2::XMLElement*> atNode(nodes_.size(), nullptr);
+    atNode[0] = sectionElement;
+    std::vector<size_t> open = {0};
+    while (!open.empty()) {
+      const size_t node = open.back();
+      open.pop_back();
+      const auto& children = nodes_[node].children;
+      if (children.empty()) continue;
+      for (const tinyxml2::XMLElement* child = atNode[node]->FirstChildElement(); child;
            child = child->NextSiblingElement()) {
-        known->second.emplace(child->Name(), child);  // an earlier one of the name stays
+        const auto found = children.find(std::string_view(child->Name()));
+        if (found == children.end() || atNode[found->second]) continue;
+        atNode[found->second] = child;
+        open.push_back(found->second);
       }
     }
-    const auto found = known->second.find(name);
-    return found == known->second.end() ? nullptr : found->second;
+    std::vector<const tinyxml2::XMLElement*> elements(values, nullptr);
+    for (size_t node = 0; node < nodes_.size(); ++node) {
+      for (size_t value : nodes_[node].values) elements[value] = atNode[node];
+    }
+    return elements;
   }
 
  private:
-  using Children = std::unordered_map<std::string, const tinyxml2::XMLElement*>;
-  std::unordered_map<const tinyxml2::XMLElement*, Children> children_;
+  struct Node {
+    std::unordered_map<std::string_view, size_t> children;  // names from the section's paths
+    std::vector<size_t> values;                              // the values whose path ends here
+  };
+  std::vector<Node> nodes_;
 };
+
+// An element's own text, as the XML reader's reading gives it: its first
+// child, when that is text; empty when it has none.
+std::string TextOf(const tinyxml2::XMLElement* element) {
+  const tinyxml2::XMLNode* first = element->FirstChild();
+  const tinyxml2::XMLText* text = first ? first->ToText() : nullptr;
+  if (!text) return std::string();
+  const char* raw = text->Value();
+  return ValueText(raw, std::strlen(raw), text->CData());
+}
 
 // Whether an element is named as vlanRowName names a row: "V" and the index
 // in decimal, without sign or leading zero.
@@ -103,16 +157,26 @@ struct CrowdedElement {
 };
 
 // Looks for an element with more than kMaxAttributesPerElement attributes,
-// in one pass over the bytes, which it reads as the XML reader does: up to
-// the first NUL byte; comments, CDATA sections, declarations and other "<!"
-// nodes skipped whole; an attribute's value up to its closing quote; an end
-// tag read like a start tag (the reader takes attributes there too). Where
+// and counts the nodes the XML reader would make up to kMaxNodes, in one
+// pass over the bytes (which hold no NUL), which it reads as that reader
+// does: comments, CDATA sections, declarations and other "<!" nodes skipped
+// whole, one node each; an attribute's value up to its closing quote; an
+// end tag read like a start tag (the reader takes attributes there too, but
+// makes no element of it); text that is not all white space one node. Where
 // the reader would stop at a fault, the scan goes on at the next "<", so it
-// never counts fewer attributes than the reader would parse. The line is
-// that of the element's "<", counted as the reader counts lines.
-bool FindCrowdedElement(const std::string& bytes, CrowdedElement* found) {
-  const char* p = bytes.c_str();
-  const char* const end = p + std::strlen(p);
+// never counts fewer than the reader would parse. The line is that of the
+// element's "<", counted as the reader counts lines. True, with *found or
+// *tooMany, when the file is to be refused.
+bool FindCrowdedElement(std::string_view bytes, CrowdedElement* found, bool* tooMany) {
+  size_t nodes = 0;
+  auto count = [&](size_t more) {
+    nodes += more;
+    if (nodes <= kMaxNodes) return false;
+    *tooMany = true;
+    return true;
+  };
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
   auto startsWith = [&](const char* text) {
     const size_t length = std::strlen(text);
     return static_cast<size_t>(end - p) >= length && std::memcmp(p, text, length) == 0;
@@ -131,8 +195,14 @@ bool FindCrowdedElement(const std::string& bytes, CrowdedElement* found) {
     while (p < end && !isBlank(*p) && *p != '/' && *p != '>' && *p != '=' && *p != '<') ++p;
   };
   while (p < end) {
+    // The text before the next "<": a node unless it is all white space.
+    const char* text = p;
     p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)));
+    const char* const textEnd = p ? p : end;
+    while (text < textEnd && isBlank(*text)) ++text;
+    if (text < textEnd && count(1)) return true;
     if (!p) return false;
+    if (!startsWith("</") && count(1)) return true;
     if (startsWith("<!--")) {
       skipPast("-->");
     } else if (startsWith("<![CDATA[")) {
@@ -144,7 +214,8 @@ bool FindCrowdedElement(const std::string& bytes, CrowdedElement* found) {
     } else {
       const char* const tag = p++;
       skipBlanks();
-      if (p < end && *p == '/') ++p;
+      const bool endTag = p < end && *p == '/';
+      if (endTag) ++p;
       const char* const name = p;
       skipName();
       const char* const nameEnd = p;
@@ -162,23 +233,18 @@ bool FindCrowdedElement(const std::string& bytes, CrowdedElement* found) {
         const char quote[2] = {*p++, '\0'};
         skipPast(quote);
       }
+      // Past the tag's end: what follows it is text.
+      if (p < end && *p == '/') ++p;
+      if (p < end && *p == '>') ++p;
       if (attributes > kMaxAttributesPerElement) {
-        const int line = 1 + static_cast<int>(std::count(bytes.c_str(), tag, '\n'));
+        const int line = 1 + static_cast<int>(std::count(bytes.data(), tag, '\n'));
         *found = {std::string(name, nameEnd), attributes, line};
         return true;
       }
+      if (count(attributes)) return true;
     }
   }
   return false;
-}
-
-// An element's name as a message shows it: printable, and not too long.
-std::string ShownName(const std::string& name) {
-  constexpr size_t kShown = 40;
-  std::string shown;
-  for (char c : name.substr(0, kShown)) shown += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
-  if (name.size() > kShown) shown += "...";
-  return shown;
 }
 
 }  // namespace
@@ -272,26 +338,68 @@ std::string PrintConfig(const std::vector<Section>& sections) {
   return out;
 }
 
+// The reader resolves no references and keeps white space: ValueText does
+// both as the reader's own reading would, which takes time that grows with
+// the square of a text of "&#".
 ConfigDocument::ConfigDocument(const std::string& bytes)
-    : doc_(std::make_unique<tinyxml2::XMLDocument>(true, tinyxml2::COLLAPSE_WHITESPACE)) {
+    : doc_(std::make_unique<tinyxml2::XMLDocument>(false, tinyxml2::PRESERVE_WHITESPACE)) {
   if (bytes.empty()) return;
+  const Encoding encoding = EncodingOf(bytes);
+  std::string converted;
+  if (encoding == Encoding::kUtf32Le || encoding == Encoding::kUtf32Be) {
+    refusal_ = "It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.";
+    return;
+  }
+  if (encoding == Encoding::kUtf16Le || encoding == Encoding::kUtf16Be) {
+    int line = 0;
+    if (!Utf16ToUtf8(bytes, encoding == Encoding::kUtf16Be, &converted, &line)) {
+      refusal_ = "It is UTF-16 text, but a character on line " + std::to_string(line) +
+                 " is broken (half of a pair, or a last byte alone).";
+      return;
+    }
+  }
+  std::string_view text = encoding == Encoding::kEightBit ? std::string_view(bytes) : std::string_view(converted);
+  // The reader ends the file at a NUL byte as if it ended there: the rest
+  // would be lost without a word. It is a fault where it stands.
+  const size_t nul = text.find('\0');
+  const int nulLine =
+      nul == std::string_view::npos ? 0 : 1 + static_cast<int>(std::count(text.begin(), text.begin() + nul, '\n'));
+  text = text.substr(0, nul);
+  if (text.empty()) {
+    faultLine_ = nulLine;
+    return;
+  }
   CrowdedElement crowded;
-  if (FindCrowdedElement(bytes, &crowded)) {
-    refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
-               " carries " + std::to_string(crowded.attributes) +
-               " attributes. Configuration files carry none, and a file with more than " +
-               std::to_string(kMaxAttributesPerElement) + " on one element is not read.";
+  bool tooMany = false;
+  if (FindCrowdedElement(text, &crowded, &tooMany)) {
+    if (tooMany) {
+      refusal_ = "It holds more than " + std::to_string(kMaxNodes) +
+                 " XML nodes (elements, attributes, texts, comments). Configuration files hold some 62000, and a "
+                 "file with more than " +
+                 std::to_string(kMaxNodes) + " is not read.";
+    } else {
+      refusal_ = "Its element <" + ShownName(crowded.name) + "> on line " + std::to_string(crowded.line) +
+                 " carries " + std::to_string(crowded.attributes) +
+                 " attributes. Configuration files carry none, and a file with more than " +
+                 std::to_string(kMaxAttributesPerElement) + " on one element is not read.";
+    }
     return;
   }
   // Loading from a stream keeps the top-level elements finished before a
   // fault (parsing from memory would drop everything), as the files' first
   // reader did.
-  FILE* stream = fmemopen(const_cast<char*>(bytes.data()), bytes.size(), "rb");
+  FILE* stream = fmemopen(const_cast<char*>(text.data()), text.size(), "rb");
   if (!stream) return;
   const tinyxml2::XMLError error = doc_->LoadFile(stream);
   std::fclose(stream);
-  wellFormed_ = error == tinyxml2::XML_SUCCESS;
-  faultLine_ = wellFormed_ ? 0 : std::max(doc_->ErrorLineNum(), 0);
+  nestedTooDeep_ = error == tinyxml2::XML_ELEMENT_DEPTH_EXCEEDED;
+  wellFormed_ = error == tinyxml2::XML_SUCCESS && nulLine == 0;
+  // Bytes before a NUL that hold nothing: the fault is the NUL.
+  if (error == tinyxml2::XML_SUCCESS || error == tinyxml2::XML_ERROR_EMPTY_DOCUMENT) {
+    faultLine_ = nulLine;
+  } else {
+    faultLine_ = std::max(doc_->ErrorLineNum(), 0);
+  }
 }
 
 ConfigDocument::~ConfigDocument() = default;
@@ -301,18 +409,16 @@ bool ConfigDocument::HasSection(const std::string& name) const { return Child(do
 bool ConfigDocument::ReadSection(Section& section) const {
   const tinyxml2::XMLElement* sectionElement = Child(doc_.get(), section.name);
   if (!sectionElement) return false;
-  ChildIndex index;
-  for (Value& value : section.values) {
+  const std::vector<const tinyxml2::XMLElement*> elements =
+      PathTree(section).Find(sectionElement, section.values.size());
+  for (size_t i = 0; i < section.values.size(); ++i) {
+    Value& value = section.values[i];
     if (value.emptyGroup) continue;
-    const tinyxml2::XMLElement* element = sectionElement;
-    for (const std::string& name : value.path) element = index.Child(element, name);
-    if (!element) {
+    if (elements[i]) {
+      value.text = TextOf(elements[i]);
+    } else {
       value.text.reset();
-      continue;
     }
-    // The element's own text: its first child, when that is a text node.
-    const char* text = element->GetText();
-    value.text = text ? std::string(text) : std::string();
   }
   return true;
 }
@@ -344,6 +450,49 @@ std::string ConfigDocument::LastVlanRowName() const {
     }
   }
   return last ? std::string(last) : std::string();
+}
+
+UnreadRows ConfigDocument::UnreadStaticMacRows(const Section& layout) const {
+  return UnreadRowsOf(layout, "Static_Mac", 0);
+}
+
+UnreadRows ConfigDocument::UnreadVlanRows(const Section& layout, size_t tableRows) const {
+  return UnreadRowsOf(layout, "Vlan_Tabelle2", tableRows);
+}
+
+UnreadRows ConfigDocument::UnreadRowsOf(const Section& layout, const char* group, size_t vlanTableRows) const {
+  UnreadRows unread;
+  // The rows the layout reads, by name, and whether the file has given one.
+  std::unordered_map<std::string_view, bool> given;
+  for (const Value& value : layout.values) {
+    if (value.path.size() < 3 || value.path[0] != group) continue;
+    if (given.emplace(value.path[1], false).second) {
+      if (unread.firstRow.empty()) unread.firstRow = value.path[1];
+      unread.lastRow = value.path[1];
+    }
+  }
+  const tinyxml2::XMLElement* rows = Child(Child(doc_.get(), kVlanSection), group);
+  for (const tinyxml2::XMLElement* row = rows ? rows->FirstChildElement() : nullptr; row;
+       row = row->NextSiblingElement()) {
+    const char* name = row->Name();
+    const auto found = given.find(std::string_view(name));
+    bool again = false;
+    if (found != given.end()) {
+      if (!found->second) {
+        found->second = true;
+        continue;
+      }
+      again = true;
+    } else if (vlanTableRows > 0) {
+      size_t index = 0;
+      if (VlanRowIndex(name, kMaxCountedVlanRows - 1, &index) && index >= vlanTableRows) continue;
+    }
+    if (unread.shown.size() < kShownUnreadRows) {
+      unread.shown.push_back(ShownName(name) + (again ? " (a second time)" : ""));
+    }
+    ++unread.count;
+  }
+  return unread;
 }
 
 }  // namespace qelgui::xmlconfig

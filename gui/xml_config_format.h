@@ -163,10 +163,38 @@ std::string PrintConfig(const std::vector<Section>& sections);
 // hundred thousand on one element take half a minute).
 constexpr size_t kMaxAttributesPerElement = 64;
 
+// XML nodes (elements, attributes, texts, comments, declarations) a file
+// may hold in all before it is refused unread: the XML reader makes an
+// object of each, and a file of millions (16 MB of "<a/>" are four million)
+// would keep it busy for seconds. The program's files hold some 62,000 (at
+// most 4096 VLAN rows of eight elements, seven of them with a text); a VLAN
+// table of a million empty rows is read.
+constexpr size_t kMaxNodes = size_t{1} << 20;
+
+// How many elements an element may lie inside: the XML reader reads no
+// deeper (the program's files nest 4 deep). An element that lies inside one
+// more ends the reading there, as a fault does.
+constexpr int kMostEnclosingElements = 97;
+
+// Row elements of a table group that a reading does not take: the first
+// few, as a message names them (a name given a second time marked so), and
+// how many there are in all.
+struct UnreadRows {
+  std::vector<std::string> shown;
+  size_t count = 0;
+  // The first and the last of the rows the reading takes (its layout's).
+  std::string firstRow, lastRow;
+};
+// How many unread rows UnreadRows::shown names.
+constexpr size_t kShownUnreadRows = 10;
+
 // A parsed file: whatever the XML reader made of the bytes. Bytes that are
 // empty or not well-formed give the top-level elements finished before the
-// fault (none for an empty file); WellFormed and FaultLine tell which.
-// Bytes with an element of more than kMaxAttributesPerElement attributes
+// fault (none for an empty file); WellFormed and FaultLine tell which. A NUL
+// byte is such a fault (the reader would end the file there without a
+// word). UTF-16 text is read as the same text in UTF-8. Bytes that are
+// UTF-32 or broken UTF-16 text, have an element of more than
+// kMaxAttributesPerElement attributes, or more than kMaxNodes nodes in all,
 // are not handed to the XML reader at all: the document is empty, and
 // Refusal says why.
 class ConfigDocument {
@@ -185,6 +213,9 @@ class ConfigDocument {
   // The line on which the XML reader found the fault; 0 when it found none
   // (or the bytes were empty).
   int FaultLine() const { return faultLine_; }
+  // Whether the fault is an element that lies inside more than
+  // kMostEnclosingElements others (the element on FaultLine).
+  bool NestedTooDeep() const { return nestedTooDeep_; }
 
   // Whether the file has the section among its top-level elements.
   bool HasSection(const std::string& name) const;
@@ -192,7 +223,9 @@ class ConfigDocument {
   // Looks the section up among the top-level elements (the first of its name
   // counts) and sets every value's text from the element at its path: none
   // where an element is missing. False, with the texts untouched, when the
-  // file lacks the section.
+  // file lacks the section. A text is the element's first child when that is
+  // text, its references resolved and its white space collapsed as the XML
+  // reader does (ValueText), in time that grows with its length alone.
   bool ReadSection(Section& section) const;
 
   // The rows of the VLAN section's Vlan_Tabelle2 (the VLAN grid's rows) that
@@ -206,10 +239,22 @@ class ConfigDocument {
   // there is none.
   std::string LastVlanRowName() const;
 
+  // The row elements of the VLAN section's Static_Mac (Vlan_Tabelle2) that a
+  // reading of the section laid out as `layout` (VlanLayout) does not take:
+  // those of a name no row of the layout has ("T33", "V00", "Vx"), and those
+  // of a name given a second time (the first counts). Rows named as
+  // vlanRowName names them whose index is `tableRows` or more are left out:
+  // VlanRows counts them.
+  UnreadRows UnreadStaticMacRows(const Section& layout) const;
+  UnreadRows UnreadVlanRows(const Section& layout, size_t tableRows) const;
+
  private:
+  UnreadRows UnreadRowsOf(const Section& layout, const char* group, size_t vlanTableRows) const;
+
   std::unique_ptr<tinyxml2::XMLDocument> doc_;
   bool wellFormed_ = false;
   int faultLine_ = 0;
+  bool nestedTooDeep_ = false;
   std::string refusal_;
 };
 

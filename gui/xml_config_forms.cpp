@@ -7,8 +7,12 @@
 #include <wx/textctrl.h>
 
 #include <algorithm>
+#include <cctype>
+#include <functional>
 #include <map>
+#include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace qelgui {
 
@@ -78,9 +82,46 @@ size_t CharacterCount(const std::string& text) {
 constexpr size_t kShownStartBytes = 40;
 
 // The whole texts of a grid's shortened cells, by what the cells show.
+// Long texts alike in their start and length show alike, told apart by a
+// number after them (" [2]"); a text shown before shows as it did.
 class KeptTexts : public wxClientData {
  public:
   std::map<wxString, std::string> byShown;
+
+  // What a cell shows for a long text whose start and length show as
+  // `start`: the same as before for a text kept already, else `start`, or
+  // `start` with the next number not in use. Each text is looked up by its
+  // hash and each number is tried once, so that thousands of texts alike
+  // are told apart in time that grows with their number alone.
+  wxString ShownFor(const std::string& text, const wxString& start) {
+    const size_t hash = std::hash<std::string>{}(text);
+    for (const wxString& shown : byHash_[hash]) {
+      const auto kept = byShown.find(shown);
+      if (kept != byShown.end() && kept->second == text) return shown;
+    }
+    wxString shown = start;
+    if (byShown.count(shown) > 0) {
+      int& next = nextNumber_[start];
+      next = std::max(next, 2);
+      do {
+        shown = start + wxString::Format(" [%d]", next++);
+      } while (byShown.count(shown) > 0);
+    }
+    byShown[shown] = text;
+    byHash_[hash].push_back(shown);
+    return shown;
+  }
+
+  // Keeps only the texts shown.
+  void KeepOnly(std::map<wxString, std::string> shown) {
+    byShown = std::move(shown);
+    byHash_.clear();
+    for (const auto& [cell, text] : byShown) byHash_[std::hash<std::string>{}(text)].push_back(cell);
+  }
+
+ private:
+  std::unordered_map<size_t, std::vector<wxString>> byHash_;  // the shown texts of the whole texts' hashes
+  std::unordered_map<wxString, int> nextNumber_;               // by the shown start: the next number to try
 };
 
 KeptTexts* KeptTextsOf(const wxGrid* grid) { return dynamic_cast<KeptTexts*>(grid->GetClientObject()); }
@@ -159,6 +200,34 @@ void SetText(wxTextCtrl* field, const xmlconfig::Text& text) {
   if (text) field->SetValue(FromFileTextStart(*text, 4 * kMaxFieldCharacters));
 }
 
+std::string NumberFieldText(const std::string& text, int base) {
+  // Bytes, not characters: a text of no more bytes has no more characters.
+  if (text.size() <= kMaxFieldCharacters) return text;
+  auto isDigit = [base](char c) {
+    if (c >= '0' && c <= '9') return true;
+    return base == 16 && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'));
+  };
+  size_t i = 0;
+  while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+  const size_t signStart = i;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  if (base == 16 && i + 2 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X') &&
+      isDigit(text[i + 2])) {
+    i += 2;
+  }
+  std::string shown = text.substr(signStart, i - signStart);
+  size_t digits = i;
+  while (digits < text.size() && text[digits] == '0') ++digits;
+  // A number of zeros alone keeps one.
+  if (digits > i && (digits == text.size() || !isDigit(text[digits]))) --digits;
+  shown.append(text, digits, std::string::npos);
+  return shown;
+}
+
+void SetNumberText(wxTextCtrl* field, const xmlconfig::Text& text, int base) {
+  if (text) SetText(field, NumberFieldText(*text, base));
+}
+
 void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text) {
   wxString shown = CellTextShown(text);
   if (text.size() > xmlcells::kLongCellTextBytes) {
@@ -168,13 +237,7 @@ void SetLoadedCellText(wxGrid* grid, int row, int col, const std::string& text) 
       grid->SetClientObject(kept);  // the grid owns it
     }
     // Two long texts alike in their start and length are told apart.
-    const wxString start = shown;
-    for (int n = 2;; ++n) {
-      const auto found = kept->byShown.find(shown);
-      if (found == kept->byShown.end() || found->second == text) break;
-      shown = start + wxString::Format(" [%d]", n);
-    }
-    kept->byShown[shown] = text;
+    shown = kept->ShownFor(text, shown);
   }
   grid->SetCellValue(row, col, shown);
 }
@@ -189,7 +252,7 @@ void ForgetUnshownTexts(wxGrid* grid) {
       if (found != kept->byShown.end()) shown.insert(kept->byShown.extract(found));
     }
   }
-  kept->byShown = std::move(shown);
+  kept->KeepOnly(std::move(shown));
 }
 
 }  // namespace xmlform

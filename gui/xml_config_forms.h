@@ -59,6 +59,15 @@ void SetFlag(wxCheckBox* box, const xmlconfig::Text& text);
 void SetFlag(wxRadioButton* button, const xmlconfig::Text& text);
 // A field keeps the first kMaxFieldCharacters characters of a longer text.
 void SetText(wxTextCtrl* field, const xmlconfig::Text& text);
+// A field that holds a number in `base` (10 or 16) read as "Apply Settings"
+// reads it (blanks, a sign, "0x" before hexadecimal digits, the digits;
+// whatever follows them does not count): a text longer than the field holds
+// first loses the blanks before its number and the zeros that lead its
+// digits, so that the field keeps the file's number ("000...0005" shows
+// "5"). A text the field holds whole is shown as it is.
+void SetNumberText(wxTextCtrl* field, const xmlconfig::Text& text, int base);
+// The text SetNumberText shows of a file's text.
+std::string NumberFieldText(const std::string& text, int base);
 
 // A loaded text a cell cannot take, as CellTextShown gives it; a long one's
 // whole text is kept with the grid, and CellText gives it back for as long

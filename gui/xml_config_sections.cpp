@@ -21,31 +21,39 @@ using xmlconfig::Section;
 
 namespace {
 
+// A text field that holds a number in this base.
+struct NumberField {
+  wxTextCtrl* field;
+  int base;
+};
+
 // One value of a section and the control that shows it.
 struct Field {
   size_t index;
-  std::variant<wxChoice*, wxCheckBox*, wxRadioButton*, wxTextCtrl*> control;
+  std::variant<wxChoice*, wxCheckBox*, wxRadioButton*, NumberField> control;
 };
 
 xmlconfig::Text Shown(const wxChoice* choice) { return xmlform::Choice(choice); }
 xmlconfig::Text Shown(const wxCheckBox* box) { return xmlform::Flag(box); }
 xmlconfig::Text Shown(const wxRadioButton* button) { return xmlform::Flag(button); }
-xmlconfig::Text Shown(const wxTextCtrl* field) { return xmlform::Text(field); }
+xmlconfig::Text Shown(const NumberField& number) { return xmlform::Text(number.field); }
 
 void Show(wxChoice* choice, const xmlconfig::Text& text) { xmlform::SetChoice(choice, text); }
 void Show(wxCheckBox* box, const xmlconfig::Text& text) { xmlform::SetFlag(box, text); }
 void Show(wxRadioButton* button, const xmlconfig::Text& text) { xmlform::SetFlag(button, text); }
-void Show(wxTextCtrl* field, const xmlconfig::Text& text) { xmlform::SetText(field, text); }
+void Show(const NumberField& number, const xmlconfig::Text& text) {
+  xmlform::SetNumberText(number.field, text, number.base);
+}
 
 void WriteFields(Section& section, const std::vector<Field>& fields) {
   for (const Field& f : fields) {
-    section.values[f.index].text = std::visit([](auto* control) { return Shown(control); }, f.control);
+    section.values[f.index].text = std::visit([](const auto& control) { return Shown(control); }, f.control);
   }
 }
 
 void ReadFields(const Section& section, const std::vector<Field>& fields) {
   for (const Field& f : fields) {
-    std::visit([&](auto* control) { Show(control, section.values[f.index].text); }, f.control);
+    std::visit([&](const auto& control) { Show(control, section.values[f.index].text); }, f.control);
   }
 }
 
@@ -87,16 +95,16 @@ std::vector<Field> LifeCycleFields(const CanSettingsPanel& page) {
       {xmlconfig::kWakeUpFilter, page.wakeFilterCheck},
       {xmlconfig::kPropagationDelay, page.propDelayChoice},
       {xmlconfig::kWakeupMode, page.wakeSourceChoice},
-      {xmlconfig::kTrafficTime, page.timeToSleepText},
-      {xmlconfig::kEthernetWakeup, page.pulseWidthText},
-      {xmlconfig::kEthernetThreshold, page.pulseThresholdText},
+      {xmlconfig::kTrafficTime, NumberField{page.timeToSleepText, 10}},
+      {xmlconfig::kEthernetWakeup, NumberField{page.pulseWidthText, 10}},
+      {xmlconfig::kEthernetThreshold, NumberField{page.pulseThresholdText, 10}},
       {xmlconfig::kTraffic, page.anyMessageRadio},
       {xmlconfig::kSelective, page.specificIdsRadio},
       {xmlconfig::kStandardPuffer1, page.standardIdRadio},
       {xmlconfig::kExtendedPuffer1, page.extendedIdRadio},
-      {xmlconfig::kFilter1, page.filter1Text},
-      {xmlconfig::kFilter2, page.filter2Text},
-      {xmlconfig::kMask, page.maskText},
+      {xmlconfig::kFilter1, NumberField{page.filter1Text, 16}},
+      {xmlconfig::kFilter2, NumberField{page.filter2Text, 16}},
+      {xmlconfig::kMask, NumberField{page.maskText, 16}},
   };
 }
 

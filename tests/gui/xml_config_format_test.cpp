@@ -17,6 +17,7 @@
 
 #include "gui/xml_config_format.h"
 #include "gui/xml_config_io.h"
+#include "gui/xml_config_text.h"
 #include "tests/support/xml_attributes.h"
 
 namespace qelgui::xmlconfig {
@@ -226,13 +227,213 @@ TEST(XmlConfigFormat, TheDocumentSaysWhetherTheFileWasWellFormed) {
       {"text", "this is no XML file", false, 1},
       {"elements left open: the innermost", "<?xml version=\"1.0\" ?>\n<Sniffing/>\n<VLAN>\n<V0>", false, 4},
       {"a wrong end tag: the element it ends", "<Sniffing>\n</Wrong>", false, 1},
+      // The reader would end the file at a NUL byte without a word.
+      {"a NUL between sections", std::string("<Sniffing/>\n\0<VLAN/>\n", 22), false, 2},
+      {"a NUL after the last", std::string("<Sniffing/>\n\n\0\0", 15), false, 3},
+      {"a NUL first", std::string("\0<Sniffing/>", 12), false, 1},
+      {"a NUL in an element: the element", std::string("<Sniffing>\n<USB>\0</USB></Sniffing>", 34), false, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ConfigDocument document(c.file);
     EXPECT_EQ(document.WellFormed(), c.wellFormed);
     EXPECT_EQ(document.FaultLine(), c.faultLine);
+    EXPECT_FALSE(document.NestedTooDeep());
+    EXPECT_EQ(document.Refusal(), "");
   }
+  // The sections before a NUL are read, none after it.
+  const ConfigDocument nul(std::string("<Sniffing><USB>off</USB></Sniffing>\n\0<VLAN/>", 45));
+  Section sniffing = SniffingLayout();
+  EXPECT_TRUE(nul.ReadSection(sniffing));
+  EXPECT_EQ(sniffing.values[kUsbMirror].text, Text("off"));
+  EXPECT_FALSE(nul.HasSection(kVlanSection));
+}
+
+std::string Utf16(const std::string& ascii, bool bigEndian, bool mark) {
+  std::string bytes = mark ? (bigEndian ? "\xFE\xFF" : "\xFF\xFE") : "";
+  for (char c : ascii) bytes += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return bytes;
+}
+
+// UTF-16 text, as editors save it ("Unicode"), reads as the same text in
+// UTF-8; what the reader cannot take is refused saying what the file is.
+TEST(XmlConfigFormat, Utf16FilesAreReadAndOtherEncodingsNamed) {
+  const std::string file = Golden("sniffing_only.xml");
+  Section expected = SniffingLayout();
+  ASSERT_TRUE(ConfigDocument(file).ReadSection(expected));
+  ASSERT_EQ(expected.values[kBaseTxMirror].text, Text("RX only"));
+  for (bool bigEndian : {false, true}) {
+    for (bool mark : {false, true}) {
+      SCOPED_TRACE(std::string(bigEndian ? "BE" : "LE") + (mark ? " with its mark" : ""));
+      const ConfigDocument document(Utf16(file, bigEndian, mark));
+      EXPECT_EQ(document.Refusal(), "");
+      EXPECT_TRUE(document.WellFormed());
+      Section read = SniffingLayout();
+      ASSERT_TRUE(document.ReadSection(read));
+      for (size_t i = 0; i < kSniffingValues; ++i) EXPECT_EQ(read.values[i].text, expected.values[i].text) << i;
+    }
+  }
+  // Characters past ASCII, a fault's line as in the text.
+  const std::string text = "\xFF\xFE" + Utf16("<Sniffing><USB>", false, false) + std::string("\xE9\0\xAC\x20", 4) +
+                           Utf16("</USB></Sniffing>\n\n<VLAN>", false, false);
+  const ConfigDocument accented(text);
+  Section read = SniffingLayout();
+  ASSERT_TRUE(accented.ReadSection(read));
+  EXPECT_EQ(read.values[kUsbMirror].text, Text("\xC3\xA9\xE2\x82\xAC"));
+  EXPECT_FALSE(accented.WellFormed());
+  EXPECT_EQ(accented.FaultLine(), 3);
+
+  struct Refused {
+    const char* name;
+    std::string file;
+    std::string refusal;
+  };
+  const std::string utf32 =
+      "It is UTF-32 text. Configuration files are read as UTF-8 or UTF-16 text: save it as UTF-8.";
+  auto broken = [](int line) {
+    return "It is UTF-16 text, but a character on line " + std::to_string(line) +
+           " is broken (half of a pair, or a last byte alone).";
+  };
+  std::string utf32le, utf32be;
+  for (char c : std::string("<Sniffing/>")) {
+    utf32le += std::string{c, '\0', '\0', '\0'};
+    utf32be += std::string{'\0', '\0', '\0', c};
+  }
+  const Refused refused[] = {
+      {"UTF-32 LE", utf32le, utf32},
+      {"UTF-32 BE", utf32be, utf32},
+      {"UTF-32 LE with its mark", std::string("\xFF\xFE\0\0", 4) + utf32le, utf32},
+      {"UTF-16, half of a pair", Utf16("<Sniffing>\n<USB>", false, true) + std::string("\x01\xD8", 2) +
+                                     Utf16("</USB></Sniffing>", false, false),
+       broken(2)},
+      {"UTF-16, a last byte alone", Utf16("<Sniffing/>\n\n", true, false) + "\n", broken(3)},
+  };
+  for (const Refused& r : refused) {
+    SCOPED_TRACE(r.name);
+    const ConfigDocument document(r.file);
+    EXPECT_EQ(document.Refusal(), r.refusal);
+    EXPECT_FALSE(document.WellFormed());
+    EXPECT_FALSE(document.HasSection(kSniffingSection));
+  }
+}
+
+// The reader reads no deeper than kMostEnclosingElements: an element nested
+// deeper ends the reading there, as a fault does, and says so; the sections
+// finished before it are read.
+TEST(XmlConfigFormat, AnElementNestedTooDeepEndsTheReadingThere) {
+  auto nested = [](int elements) {
+    std::string open, close;
+    for (int i = 0; i < elements; ++i) {
+      open += "<Deep>\n";
+      close += "</Deep>";
+    }
+    return open + close;
+  };
+  const std::string sniffing = "<Sniffing><USB>off</USB></Sniffing>\n";
+  struct Case {
+    const char* name;
+    std::string file;
+    bool tooDeep;
+    int faultLine;
+    bool sniffingRead;
+  };
+  ASSERT_EQ(kMostEnclosingElements, 97);
+  const Case cases[] = {
+      {"inside 97 others", sniffing + nested(98), false, 0, true},
+      {"inside 98: the element", sniffing + nested(99), true, 100, true},
+      {"ten thousand deep, first", nested(10000), true, 99, false},
+      {"ten thousand deep, after a section", sniffing + "<VLAN>\n" + nested(10000), true, 100, true},
+      {"within a section", "<Sniffing>\n<USB>off</USB>\n" + nested(10000) + "</Sniffing>", true, 100, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.Refusal(), "");
+    EXPECT_EQ(document.NestedTooDeep(), c.tooDeep);
+    EXPECT_EQ(document.WellFormed(), !c.tooDeep);
+    EXPECT_EQ(document.FaultLine(), c.faultLine);
+    Section read = SniffingLayout();
+    EXPECT_EQ(document.ReadSection(read), c.sniffingRead);
+  }
+}
+
+// Rows of the static MAC and VLAN tables that a reading laid out for the
+// grids does not take: names no row of the grid has (a leading zero, past
+// the static MAC grid, not a row name at all) and a name given a second
+// time. VLAN rows past the table are counted by VlanRows instead.
+TEST(XmlConfigFormat, TheRowsAReadingDoesNotTakeAreNamed) {
+  auto vlan = [](const std::string& staticMac, const std::string& vlanRows) {
+    return "<VLAN><Static_Mac>" + staticMac + "</Static_Mac><Vlan_Tabelle2>" + vlanRows +
+           "</Vlan_Tabelle2></VLAN>";
+  };
+  struct Case {
+    const char* name;
+    std::string file;
+    std::vector<std::string> staticMac, vlanRows;  // as shown
+    size_t staticMacCount, vlanCount;
+  };
+  std::string manyBad;
+  for (int i = 0; i < 25; ++i) manyBad += "<V0" + std::to_string(i) + "/>";
+  const Case cases[] = {
+      {"every row read", Golden("all_sections.xml"), {}, {}, 0, 0},
+      {"leading zeros", vlan("", "<V00/><V0/><V01/>"), {}, {"V00", "V01"}, 0, 2},
+      {"no row names", vlan("<T/><Note/>", "<V/><Vx/><V-1/><v5/><V1a/>"), {"T", "Note"},
+       {"V", "Vx", "V-1", "v5", "V1a"}, 2, 5},
+      {"past the static MAC grid", vlan("<T1/><T33/><T0/><T99999999999999999999/>", ""), {"T33", "T0",
+       "T99999999999999999999"}, {}, 3, 0},
+      {"a second time", vlan("<T3/><T3/>", "<V2/><V2/><V2/>"), {"T3 (a second time)"},
+       {"V2 (a second time)", "V2 (a second time)"}, 1, 2},
+      {"past the VLAN table: counted apart", vlan("", "<V4096/><V4096/><V99999999999999999999/>"), {}, {}, 0, 0},
+      {"the first ten and a count", vlan("", manyBad), {}, {"V00", "V01", "V02", "V03", "V04", "V05", "V06",
+       "V07", "V08", "V09"}, 0, 25},
+      {"a long name, cut", vlan("<T" + std::string(60, '7') + "/>", ""),
+       {"T" + std::string(39, '7') + "..."}, {}, 1, 0},
+      {"rows elsewhere are no table's", "<VLAN><Other><V00/></Other></VLAN><Vlan_Tabelle2><V00/></Vlan_Tabelle2>",
+       {}, {}, 0, 0},
+  };
+  std::vector<std::string> labels;
+  for (int r = 1; r <= 32; ++r) labels.push_back(std::to_string(r));
+  const Section layout = VlanLayout(labels, 32);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    const UnreadRows staticMac = document.UnreadStaticMacRows(layout);
+    const UnreadRows vlanRows = document.UnreadVlanRows(layout, 4096);
+    EXPECT_EQ(staticMac.shown, c.staticMac);
+    EXPECT_EQ(staticMac.count, c.staticMacCount);
+    EXPECT_EQ(vlanRows.shown, c.vlanRows);
+    EXPECT_EQ(vlanRows.count, c.vlanCount);
+    EXPECT_EQ(staticMac.firstRow, "T1");
+    EXPECT_EQ(staticMac.lastRow, "T32");
+    EXPECT_EQ(vlanRows.firstRow, "V0");
+    EXPECT_EQ(vlanRows.lastRow, "V31");
+  }
+}
+
+// A million row elements: the reading takes each of the grid's rows from
+// its own element and names none as unread (the count of the rows past
+// the table is VlanRows').
+TEST(XmlConfigFormat, AMillionRowsAreReadRowByRow) {
+  std::string file = "<VLAN><Vlan_Tabelle2>";
+  for (int r = 0; r < 1000000; ++r) {
+    const std::string name = "V" + std::to_string(r);
+    file += r % 1000 == 7 ? "<" + name + "><VID>" + std::to_string(r % 4096) + "</VID></" + name + ">"
+                          : "<" + name + "/>";
+  }
+  file += "</Vlan_Tabelle2></VLAN>";
+  const ConfigDocument document(file);
+  ASSERT_TRUE(document.WellFormed());
+  EXPECT_EQ(document.VlanRows(), 1000000u);
+  EXPECT_EQ(document.LastVlanRowName(), "V999999");
+  Section section = VlanLayout({}, 4096);
+  const VlanIndex at{0, 4096};
+  ASSERT_TRUE(document.ReadSection(section));
+  for (size_t r = 0; r < 4096; ++r) {
+    EXPECT_EQ(section.values[at.VlanRow(r, kVid)].text, r % 1000 == 7 ? Text(std::to_string(r)) : Text())
+        << "V" << r;
+    EXPECT_EQ(section.values[at.VlanRow(r, kFid)].text, Text()) << "V" << r;
+  }
+  EXPECT_EQ(document.UnreadVlanRows(section, 4096).count, 0u);
 }
 
 // The VLAN rows a file has: one more than the highest row index named as the
@@ -330,6 +531,11 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
       {"an empty element", "<Sniffing>" + usb + "</Sniffing>\n\n<VLAN" + attributes(100) + "/>",
        refusedFor("VLAN", 3, 100)},
       {"a long name", "<" + longName + attributes(limit + 1) + "/>", refusedFor(std::string(40, 'n') + "...", 1, 65)},
+      {"a long name, cut after a whole \"\xC3\xA9\"",
+       "<" + std::string(39, 'n') + "\xC3\xA9" + longName + attributes(limit + 1) + "/>",
+       refusedFor(std::string(39, 'n') + "\xC3\xA9...", 1, 65)},
+      {"a long name of an 8-bit file", "<" + std::string(39, 'n') + "\xE9" + longName + attributes(limit + 1) + "/>",
+       refusedFor(std::string(39, 'n') + "\xE9...", 1, 65)},
       {"in a comment", "<!--<Sniffing" + attributes(100) + ">-->\n<Sniffing>" + usb + "</Sniffing>", ""},
       {"in a CDATA section", "<Sniffing>" + usb + "<Note><![CDATA[<x" + attributes(100) + ">]]></Note></Sniffing>",
        ""},
@@ -366,6 +572,54 @@ TEST(XmlConfigFormat, AnElementWithTooManyAttributesHasTheFileRefused) {
   const ConfigDocument crowded("<?xml version=\"1.0\" ?>\n<VLAN" + attributes(100000) + ">\n</VLAN>\n");
   EXPECT_EQ(crowded.Refusal(), refusedFor("VLAN", 2, 100000));
   EXPECT_FALSE(crowded.HasSection(kVlanSection));
+}
+
+// The XML reader makes an object of every node (element, attribute, text,
+// comment, declaration), which takes seconds for the millions a file of
+// 16 MB can hold: a file of more than kMaxNodes is refused before the reader
+// sees it. End tags and white space between elements make none.
+TEST(XmlConfigFormat, AFileOfMoreNodesThanTheLimitIsRefused) {
+  const size_t limit = kMaxNodes;
+  ASSERT_EQ(limit, 1048576u);
+  auto repeated = [](const std::string& text, size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) out += text;
+    return out;
+  };
+  const std::string usb = "<USB>off</USB>";  // three nodes with the section
+  const std::string refusal =
+      "It holds more than 1048576 XML nodes (elements, attributes, texts, comments). Configuration files hold some "
+      "62000, and a file with more than 1048576 is not read.";
+  auto sniffing = [&](const std::string& inside) { return "<Sniffing>\n" + usb + inside + "\n</Sniffing>\n"; };
+  const size_t thirds = (limit - 3) / 3;  // "<a b=''>x</a>": three nodes
+  struct Case {
+    const char* name;
+    std::string file;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"elements up to the limit", sniffing(repeated("<a/>\n", limit - 3)), false},
+      {"one more", sniffing(repeated("<a/>\n", limit - 2)), true},
+      {"elements, attributes and texts up to the limit",
+       sniffing(repeated("<a b=''>x</a>", thirds) + repeated("<a/>", limit - 3 - 3 * thirds)), false},
+      {"one attribute more",
+       sniffing(repeated("<a b=''>x</a>", thirds) + repeated("<a c=''/>", limit - 3 - 3 * thirds)), true},
+      {"declarations, comments and CDATA up to the limit",
+       repeated("<?x?>", 1000) + sniffing(repeated("<!---->", limit - 1003 - 1000) + repeated("<![CDATA[]]>", 1000)),
+       false},
+      {"one comment more",
+       repeated("<?x?>", 1000) + sniffing(repeated("<!---->", limit - 1002 - 1000) + repeated("<![CDATA[]]>", 1000)),
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConfigDocument document(c.file);
+    EXPECT_EQ(document.Refusal(), c.refused ? refusal : "");
+    EXPECT_EQ(document.WellFormed(), !c.refused);
+    Section read = SniffingLayout();
+    EXPECT_EQ(document.ReadSection(read), !c.refused);
+  }
 }
 
 // The loader takes a VLAN section only when it has as many values as the

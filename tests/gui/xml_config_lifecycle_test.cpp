@@ -1,7 +1,8 @@
 // The LifeCycle section of configuration files against the real page, with
 // the emulated box: the loaded values are only shown, not sent, only the
-// elements a file has are set, and bit timing saved, loaded, applied and
-// stored keeps the bytes the box held.
+// elements a file has are set, a number longer than a field holds keeps its
+// value, and bit timing saved, loaded, applied and stored keeps the bytes
+// the box held.
 #include <gtest/gtest.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -195,6 +196,43 @@ TEST_F(XmlConfigLifeCycleTest, LoadedValuesAreShownNotSent) {
   EXPECT_NE(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(boxBefore.bitTiming, boxBefore.bitTiming + 11));
   EXPECT_EQ(Timing(applied.bitTiming, applied.bitTiming + 11), Timing(can->bitTiming.bytes, can->bitTiming.bytes + 11));
   EXPECT_EQ(can->speedChoice->GetStringSelection(), "Advanced settings");
+}
+
+// A number longer than a text field holds (65535 characters) keeps its
+// value: the zeros before its digits go first, as "Apply Settings" reads
+// past them anyway, so the field shows the file's number and sends it.
+TEST_F(XmlConfigLifeCycleTest, ALongNumberKeepsItsValue) {
+  ConnectOnCanPage();
+  const std::string zeros(70000, '0');
+  Write("long.xml", "<LifeCycle><TrafficTime>" + zeros + "5</TrafficTime><Ethernetwakeup>-" + zeros +
+                        "7</Ethernetwakeup><EthernetThreshold>+" + zeros + "</EthernetThreshold>"
+                        "<Selective>true</Selective><StandardPuffer1>true</StandardPuffer1><Filter1>0x" + zeros +
+                        "1f</Filter1><Filter2>" + zeros + "abc</Filter2><Mask>0X" + zeros + "7FF and more</Mask>"
+                        "</LifeCycle>");
+  messages.clear();
+  Load("long.xml", kLifeCycleOnly);
+  EXPECT_TRUE(messages.empty());
+  EXPECT_EQ(can->timeToSleepText->GetValue(), "5");
+  EXPECT_EQ(can->pulseWidthText->GetValue(), "-7");
+  EXPECT_EQ(can->pulseThresholdText->GetValue(), "+0");
+  EXPECT_EQ(can->filter1Text->GetValue(), "0x1f");
+  EXPECT_EQ(can->filter2Text->GetValue(), "abc");
+  EXPECT_EQ(can->maskText->GetValue(), "0X7FF and more");
+  ApplyAndStore();
+  const emu::CanSettings sent = box->Can();
+  EXPECT_EQ(sent.sleepTimeMs, 5u);
+  EXPECT_EQ(sent.pulseWidthMs, 0xFFFFFFF9u);
+  EXPECT_EQ(sent.pulseThresholdMs, 0u);
+  const Bytes half = {0x01, 0xFF, 0x07, 0x00, 0x00, 0x1F, 0x00, 0x00, 0x00, 0xBC, 0x0A, 0x00, 0x00};
+  Bytes filters = half;
+  filters.insert(filters.end(), half.begin(), half.end());
+  filters.resize(34, 0x00);
+  EXPECT_EQ(Bytes(sent.filters, sent.filters + 34), filters);
+
+  // A text the field holds whole is shown as the file has it.
+  Write("short.xml", "<LifeCycle><TrafficTime>00012</TrafficTime></LifeCycle>");
+  Load("short.xml", kLifeCycleOnly);
+  EXPECT_EQ(can->timeToSleepText->GetValue(), "00012");
 }
 
 TEST_F(XmlConfigLifeCycleTest, OnlyTheElementsTheFileHasAreSet) {

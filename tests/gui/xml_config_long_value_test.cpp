@@ -9,11 +9,14 @@
 #include <wx/textctrl.h>
 
 #include <functional>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "gui/can_settings_panel.h"
 #include "gui/reg_controls.h"
 #include "gui/vlan_table_tab_rows.h"
+#include "gui/xml_config_format.h"
 #include "gui/xml_config_forms.h"
 #include "tests/gui/xml_config_vlan_fixture.h"
 
@@ -79,7 +82,9 @@ TEST_F(XmlConfigLongValueTest, AVeryLongValueACellCannotTakeShowsShortenedAndIsS
     Load("long.xml", kVlanOnly);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(grid->GetCellValue(c.row, c.col), shown);
-    if (c.marked) EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), red);
+    if (c.marked) {
+      EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), red);
+    }
     SaveScreenshot(frame, "long_value_" + std::string(c.open + 1, std::string(c.open).size() - 2) +
                               (grid == staticMac->grid ? "_static_mac" : ""));
 
@@ -106,7 +111,9 @@ TEST_F(XmlConfigLongValueTest, AVeryLongValueACellCannotTakeShowsShortenedAndIsS
     Write("golden.xml", Golden());
     Load("golden.xml", kVlanOnly);
     EXPECT_NE(grid->GetCellValue(c.row, c.col), shown);
-    if (c.marked) EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), white);
+    if (c.marked) {
+      EXPECT_EQ(grid->GetCellBackgroundColour(c.row, c.col), white);
+    }
   }
 
   // A long text that reads as a number the cell takes (zeros before it)
@@ -146,6 +153,60 @@ TEST_F(XmlConfigLongValueTest, TwoLongTextsAlikeInTheirStartAreSavedEachWhole) {
   EXPECT_NE(atFirst, std::string::npos);
   EXPECT_NE(atSecond, std::string::npos);
   EXPECT_LT(atFirst, atSecond);
+}
+
+// The VLAN table full of long texts alike in their start and length (4096
+// rows, VID and FID each 297 bytes, the first 40 alike): each shows told
+// apart from the others, the same text in two cells shows the same, and a
+// save writes every row's texts whole. (How long the load takes is in the
+// benchmarks.)
+TEST_F(XmlConfigLongValueTest, ThousandsOfLongTextsAlikeAreToldApartAndSavedWhole) {
+  ConnectWithVlanHandling();
+  ShowVlanPageWith(vlanTab);
+  constexpr int kRows = 4096;
+  auto text = [](int n) {
+    const std::string tail = std::to_string(n);
+    return std::string(40, '9') + std::string(257 - tail.size(), '0') + tail;
+  };
+  // Row 5's FID is the text of its VID.
+  auto fid = [&](int row) { return row == 5 ? text(2 * row) : text(2 * row + 1); };
+  std::string rows;
+  for (int r = 0; r < kRows; ++r) {
+    const std::string name = xmlconfig::vlanRowName(static_cast<size_t>(r));
+    rows += "<" + name + "><VID>" + text(2 * r) + "</VID><FID>" + fid(r) + "</FID></" + name + ">\n";
+  }
+  WriteVlan("alike.xml", "<Vlan_Tabelle2>" + rows + "</Vlan_Tabelle2>");
+  messages.clear();
+  Load("alike.xml", kVlanOnly);
+  EXPECT_TRUE(messages.empty());
+  wxGrid* grid = vlanTab->vlanGrid;
+  ASSERT_EQ(grid->GetNumberRows(), kRows);
+  const wxString start = wxString::FromUTF8(std::string(40, '9') + "\xE2\x80\xA6 (shortened: 297 characters)");
+  std::set<wxString> shown;
+  for (int r = 0; r < kRows; ++r) {
+    for (int col : {kVlanColVid, kVlanColFid}) {
+      const wxString cell = grid->GetCellValue(r, col);
+      EXPECT_TRUE(cell.StartsWith(start)) << r;
+      shown.insert(cell);
+    }
+  }
+  EXPECT_EQ(shown.size(), static_cast<size_t>(2 * kRows - 1));
+  EXPECT_EQ(grid->GetCellValue(5, kVlanColFid), grid->GetCellValue(5, kVlanColVid));
+
+  Save("again.xml", kVlanOnly);
+  const xmlconfig::ConfigDocument saved(ReadAll(dir + "/again.xml"));
+  std::vector<std::string> labels;
+  for (int r = 1; r <= 32; ++r) labels.push_back(std::to_string(r));
+  xmlconfig::Section section = xmlconfig::VlanLayout(labels, kRows);
+  ASSERT_TRUE(saved.ReadSection(section));
+  const xmlconfig::VlanIndex at{labels.size(), kRows};
+  int wrong = 0;
+  for (int r = 0; r < kRows; ++r) {
+    const bool right = section.values[at.VlanRow(r, xmlconfig::kVid)].text == xmlconfig::Text(text(2 * r)) &&
+                       section.values[at.VlanRow(r, xmlconfig::kFid)].text == xmlconfig::Text(fid(r));
+    if (!right && ++wrong <= 3) ADD_FAILURE() << "row " << r << " is not saved as loaded";
+  }
+  EXPECT_EQ(wrong, 0);
 }
 
 // A text field keeps the start of a long text, as many characters as it
