@@ -6,8 +6,7 @@
 // Every value of the VLAN section (and the input bytes themselves, as any
 // one value) then goes through what the VLAN page's cells take from a file:
 // a value taken is in range, keeps its meaning and loads back the same after
-// a save; a value not taken is kept as the file has it and marks its row;
-// the whole-table rule holds.
+// a save; a value not taken is kept as the file has it and marks its row.
 #include <tinyxml2.h>
 
 #include <algorithm>
@@ -127,14 +126,12 @@ void CheckPortValue(xc::PortField field, const std::string& text) {
 void CheckVlanSection(const xc::Section& section, const xc::VlanIndex& at) {
   Check(section.values.size() == at.Count());
   const auto& v = section.values;
-  bool everyStaticMacValue = at.staticMacRows > 0;
   for (size_t row = 0; row < at.staticMacRows; ++row) {
     cells::StaticMacRowCells cellsOfRow{cells::kTicked, "5", cells::kTicked, "02:00:00:00:00:01"};
     bool anyUntaken = false;
     for (size_t f = 0; f < xc::kStaticMacFields; ++f) {
       const auto field = xc::StaticMacField(f);
       const xc::Text& text = v[at.StaticMac(row, field)].text;
-      everyStaticMacValue = everyStaticMacValue && text;
       if (!text) continue;
       CheckStaticMac(field, *text);
       const cells::Cell cell = cells::StaticMacCell(field, *text);
@@ -150,17 +147,13 @@ void CheckVlanSection(const xc::Section& section, const xc::VlanIndex& at) {
     if (anyUntaken) Check(!problem.empty());
     if (!anyUntaken) Check(problem.empty() == !(cellsOfRow.valid == cells::kTicked && cellsOfRow.mac.empty()));
   }
-  Check(cells::SetsWholeStaticMacTable(section, at) == everyStaticMacValue);
 
-  bool everyPortValue = v[at.Vlan8021Q()].text.has_value();
   for (size_t row = 0; row < xc::kTablePorts; ++row) {
     for (size_t f = 0; f < xc::kPortFields; ++f) {
       const xc::Text& text = v[at.Port(row, xc::PortField(f))].text;
-      everyPortValue = everyPortValue && text;
       if (text) CheckPortValue(xc::PortField(f), *text);
     }
   }
-  Check(cells::SetsWholePortSettings(section, at) == everyPortValue);
   for (size_t row = 0; row < at.vlanRows; ++row) {
     for (size_t f = 0; f < xc::kVlanRowFields; ++f) {
       const xc::Text& text = v[at.VlanRow(row, xc::VlanRowField(f))].text;

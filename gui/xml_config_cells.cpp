@@ -138,24 +138,4 @@ std::string StaticMacRowProblem(const StaticMacRowCells& row) {
   return std::string();
 }
 
-bool SetsWholeStaticMacTable(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at) {
-  if (section.values.size() != at.Count() || at.staticMacRows == 0) return false;
-  for (size_t row = 0; row < at.staticMacRows; ++row) {
-    for (size_t f = 0; f < xmlconfig::kStaticMacFields; ++f) {
-      if (!section.values[at.StaticMac(row, xmlconfig::StaticMacField(f))].text) return false;
-    }
-  }
-  return true;
-}
-
-bool SetsWholePortSettings(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at) {
-  if (section.values.size() != at.Count() || !section.values[at.Vlan8021Q()].text) return false;
-  for (size_t row = 0; row < xmlconfig::kTablePorts; ++row) {
-    for (size_t f = 0; f < xmlconfig::kPortFields; ++f) {
-      if (!section.values[at.Port(row, xmlconfig::PortField(f))].text) return false;
-    }
-  }
-  return true;
-}
-
 }  // namespace qelgui::xmlcells

@@ -96,12 +96,4 @@ struct StaticMacRowCells {
 // that is neither ticked nor unticked.
 std::string StaticMacRowProblem(const StaticMacRowCells& row);
 
-// Whether a file's VLAN section sets every cell of the static MAC table
-// (every row's every value element is there), and the VLAN Table tab's port
-// settings (the 802.1Q tick and every cell of the port grid). A file that
-// does replaces them whole, and a store keeps them instead of reading the
-// box. (The VLAN grid is the file's whenever the file holds VLAN rows.)
-bool SetsWholeStaticMacTable(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at);
-bool SetsWholePortSettings(const xmlconfig::Section& section, const xmlconfig::VlanIndex& at);
-
 }  // namespace qelgui::xmlcells

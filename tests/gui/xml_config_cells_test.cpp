@@ -132,51 +132,5 @@ TEST(XmlConfigCellsTest, AStaticMacRowThatCannotBeWrittenSaysWhy) {
   }
 }
 
-TEST(XmlConfigCellsTest, AFileReplacesATabsRowsOnlyWhenItSetsEveryCell) {
-  const std::vector<std::string> labels = {"1", "2"};
-  const xmlconfig::VlanIndex at{labels.size(), 3};
-  auto full = [&] {
-    xmlconfig::Section section = xmlconfig::VlanLayout(labels, at.vlanRows);
-    for (xmlconfig::Value& value : section.values) value.text = "";
-    return section;
-  };
-  xmlconfig::Section section = full();
-  ASSERT_EQ(section.values.size(), at.Count());
-  EXPECT_TRUE(SetsWholeStaticMacTable(section, at));
-  EXPECT_TRUE(SetsWholePortSettings(section, at));
-
-  struct Missing {
-    size_t index;
-    bool staticMacWhole, portsWhole;
-  };
-  const Missing missing[] = {
-      {at.Matrix(1, 2), true, true},  // the matrix is neither
-      {at.StaticMac(1, xmlconfig::kEntryUseFid), false, true},
-      {at.StaticMac(0, xmlconfig::kMacValid), false, true},
-      {at.Vlan8021Q(), true, false},
-      {at.Port(3, xmlconfig::kVTableFilter), true, false},
-      // VLAN rows are the file's whenever it holds any: they decide neither.
-      {at.VlanRow(2, xmlconfig::kVlanUsb), true, true},
-      {at.VlanRow(0, xmlconfig::kVid), true, true},
-  };
-  for (const Missing& m : missing) {
-    SCOPED_TRACE(m.index);
-    section = full();
-    section.values[m.index].text.reset();
-    EXPECT_EQ(SetsWholeStaticMacTable(section, at), m.staticMacWhole);
-    EXPECT_EQ(SetsWholePortSettings(section, at), m.portsWhole);
-  }
-
-  // A section laid out for other grids, and a table without rows.
-  section = full();
-  const xmlconfig::VlanIndex other{labels.size(), 4};
-  EXPECT_FALSE(SetsWholeStaticMacTable(section, other));
-  EXPECT_FALSE(SetsWholePortSettings(section, other));
-  const xmlconfig::VlanIndex noRows{0, 3};
-  xmlconfig::Section empty = xmlconfig::VlanLayout({}, 3);
-  for (xmlconfig::Value& value : empty.values) value.text = "";
-  EXPECT_FALSE(SetsWholeStaticMacTable(empty, noRows));
-}
-
 }  // namespace
 }  // namespace qelgui::xmlcells

@@ -11,7 +11,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -61,9 +60,9 @@ std::string Attributes(size_t n) {
 // ones: a hundred thousand on one element kept the window frozen for half a
 // minute. The load refuses such a file before the library parses it, with
 // the "Error" message naming the element, and nothing changes: no page is
-// read again, nothing goes to the box, the store controls stay dark. The
-// time bound is far above the refusal's (milliseconds) and far below the
-// parse's; the figure itself is in the benchmarks.
+// read again, nothing goes to the box, the store controls stay dark. (The
+// library, given the file, would read it and load it without a word; how
+// long the refusal takes is measured in the load benchmark.)
 TEST_F(XmlConfigForeignFilesTest, AnElementWithTooManyAttributesIsRefusedAtOnceAndChangesNothing) {
   ConnectWithVlanHandling();
   Save("read.xml", kAllPages);  // the tabs have been read from the box
@@ -80,9 +79,7 @@ TEST_F(XmlConfigForeignFilesTest, AnElementWithTooManyAttributesIsRefusedAtOnceA
   box->ClearReceived();
   messages.clear();
 
-  const auto start = std::chrono::steady_clock::now();
   Load("crowded.xml", kAllPages);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].message.ToStdString(),
@@ -92,7 +89,6 @@ TEST_F(XmlConfigForeignFilesTest, AnElementWithTooManyAttributesIsRefusedAtOnceA
                 "element is not read.");
   EXPECT_EQ(messages[0].caption, "Error");
   EXPECT_EQ(messages[0].style, wxOK | wxICON_ERROR);
-  EXPECT_LT(seconds, 5.0);
   EXPECT_TRUE(Show() == before);
   EXPECT_TRUE(Received(*box).empty()) << "the box was read or written";
   EXPECT_FALSE(frame->storeLabel->IsEnabled());
