@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -94,9 +95,9 @@ TEST_F(ConsoleBytesTest, LongPasteReachesTheInputWhole) {
   wxTheClipboard->Close();
   input->SetFocus();
   input->Paste();
-  // An entry takes no more than it holds: then this waits its time and the
-  // input below shows how much came.
-  PumpUntil([&] { return input->GetLastPosition() >= static_cast<long>(line.length()); });
+  // The text comes from the clipboard in one piece (all of it, or as much
+  // as the control holds).
+  ASSERT_TRUE(PumpUntil([&] { return !input->IsEmpty(); }, std::chrono::minutes(2)));
 
   std::string got;
   std::atomic<bool> lineRead{false};
@@ -267,9 +268,16 @@ class NewTextDraws {
     using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
     auto connect = Symbol<Connect>("g_signal_connect_data");
     if (connect != nullptr) {
-      connect(view->GetHandle(), "draw", reinterpret_cast<void (*)()>(&NewTextDraws::OnDraw), this, nullptr, 0);
+      handler_ = connect(view->GetHandle(), "draw", reinterpret_cast<void (*)()>(&NewTextDraws::OnDraw), this,
+                         nullptr, 0);
     }
   }
+  ~NewTextDraws() {
+    auto disconnect = Symbol<void (*)(void*, unsigned long)>("g_signal_handler_disconnect");
+    if (handler_ != 0 && disconnect != nullptr) disconnect(view_->GetHandle(), handler_);
+  }
+  NewTextDraws(const NewTextDraws&) = delete;
+  NewTextDraws& operator=(const NewTextDraws&) = delete;
   int Count() const { return count_.load(); }
 
  private:
@@ -281,6 +289,7 @@ class NewTextDraws {
     return 0;  // the view draws itself as usual
   }
   wxTextCtrl* view_;
+  unsigned long handler_ = 0;
   long drawnLength_ = -1;  // GUI thread
   std::atomic<int> count_{0};
 };
@@ -315,6 +324,37 @@ TEST_F(ConsoleBytesTest, WindowDrawsDuringAFlood) {
                          std::to_string(written.load() >> 20) + " MB of output");
     }
   });
+}
+
+// Output written while the window cannot take it (its thread busy with
+// something else): once a few megabytes wait for the window, the writer
+// waits too, as it would for a terminal, instead of the output piling up
+// without end; all of it shows once the window runs again.
+TEST_F(ConsoleBytesTest, AWriterWaitsWhileMuchOutputWaitsForTheWindow) {
+  const long long total = 32LL << 20;
+  std::atomic<long long> written{0};
+  std::thread writer([&] {
+    std::string chunk;
+    for (int i = 0; chunk.size() < 4000; ++i) chunk += "waiting output, line " + std::to_string(i) + "\n";
+    while (written < total) {
+      std::fwrite(chunk.data(), 1, chunk.size(), stdout);
+      std::fflush(stdout);
+      written += static_cast<long long>(chunk.size());
+    }
+    std::fputs("all written\n", stdout);
+    std::fflush(stdout);
+  });
+  // This thread runs no loop until the writer has stopped writing, or has
+  // written everything.
+  long long seen = -1;
+  while (written != seen && written < total) {
+    seen = written;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+  const long long beforeTheWindowRan = written;
+  InsideMainLoop([&] { WaitForEnd("all written\n"); });
+  writer.join();
+  EXPECT_LT(beforeTheWindowRan, total) << "the writer never waited for the window";
 }
 
 }  // namespace
