@@ -90,14 +90,20 @@ wxString LongPaste() {
 TEST_F(ConsoleBytesTest, LongPasteReachesTheInputWhole) {
   const wxString line = LongPaste();
   wxTextCtrl* input = window->InputLine();
-  ASSERT_TRUE(wxTheClipboard->Open());
+  if (!wxTheClipboard->Open()) {
+    failures.push_back("no clipboard");
+    return;
+  }
   wxTheClipboard->SetData(new wxTextDataObject(line));
   wxTheClipboard->Close();
   input->SetFocus();
   input->Paste();
   // The text comes from the clipboard in one piece (all of it, or as much
   // as the control holds).
-  ASSERT_TRUE(PumpUntil([&] { return !input->IsEmpty(); }, std::chrono::minutes(2)));
+  if (!PumpUntil([&] { return !input->IsEmpty(); }, std::chrono::minutes(2))) {
+    failures.push_back("nothing was pasted");
+    return;
+  }
 
   std::string got;
   std::atomic<bool> lineRead{false};
@@ -131,7 +137,9 @@ TEST_F(ConsoleBytesTest, LongPasteReachesTheInputWhole) {
                        std::to_string(expected.size()) + " pasted, ending with " +
                        got.substr(got.size() - std::min<size_t>(got.size(), 40)));
   }
-  EXPECT_TRUE(input->IsEmpty()) << "the input line keeps " << input->GetLastPosition() << " characters";
+  if (!input->IsEmpty()) {
+    failures.push_back("the input line keeps " + std::to_string(input->GetLastPosition()) + " characters");
+  }
 }
 
 // Each printed in one write, so that the text around the odd bytes comes in
@@ -145,7 +153,8 @@ TEST_F(ConsoleBytesTest, OutputWithANulOrBytesOfNoCharacterShowsAllItsText) {
   const Case cases[] = {
       {"a NUL", std::string("line before\nbefore\0after\nline after\n", 36),
        wxString(L"line before\nbefore\u2400after\nline after\n")},
-      {"a byte that starts no character among whole ones", "caf\xC3\xA9 \xFF caf\xC3\xA9\n", L"caf\u00e9 \u00ff caf\u00e9\n"},
+      {"a byte that starts no character among whole ones", "caf\xC3\xA9 \xFF caf\xC3\xA9\n",
+       L"caf\u00e9 \u00ff caf\u00e9\n"},
       {"an encoded surrogate", "\xED\xA0\x80 surrogate\n", L"\u00ed\u00a0\u0080 surrogate\n"},
       {"an overlong form", "\xC0\xAF overlong\n", L"\u00c0\u00af overlong\n"},
   };
@@ -180,7 +189,8 @@ wxString Joined(const std::vector<wxString>& pieces) {
 TEST_F(ConsoleBytesTest, LongLinePiecesCountCharactersNotBytes) {
   const wxString ascii(wxUniChar('x'), 5000);
   wxString mixed;
-  for (int i = 0; mixed.length() < 5000; ++i) mixed += wxUniChar(i % 4 == 0 ? 'x' : i % 4 == 1 ? 0xE9 : i % 4 == 2 ? 0x20AC : 0x1D11E);
+  const unsigned characters[] = {'x', 0xE9, 0x20AC, 0x1D11E};  // one to four bytes
+  for (int i = 0; mixed.length() < 5000; ++i) mixed += wxUniChar(characters[i % 4]);
   InsideMainLoop([&] {
     std::vector<size_t> lengths[2];
     const wxString* lines[2] = {&ascii, &mixed};
@@ -210,7 +220,9 @@ TEST_F(ConsoleBytesTest, LongLinePiecesCountCharactersNotBytes) {
 // part).
 TEST_F(ConsoleBytesTest, LongLinePiecesEndAfterABlank) {
   wxString words;
-  for (int i = 0; words.length() < 20000; ++i) words += wxString(static_cast<wxUniChar>('a' + i % 26), static_cast<size_t>(1 + (i * 7) % 13)) + " ";
+  for (int i = 0; words.length() < 20000; ++i) {
+    words += wxString(static_cast<wxUniChar>('a' + i % 26), static_cast<size_t>(1 + (i * 7) % 13)) + " ";
+  }
   words += "end";
   InsideMainLoop([&] {
     // How many characters the pieces of a line without blanks hold.
@@ -268,8 +280,8 @@ class NewTextDraws {
     using Connect = unsigned long (*)(void*, const char*, void (*)(), void*, void*, int);
     auto connect = Symbol<Connect>("g_signal_connect_data");
     if (connect != nullptr) {
-      handler_ = connect(view->GetHandle(), "draw", reinterpret_cast<void (*)()>(&NewTextDraws::OnDraw), this,
-                         nullptr, 0);
+      handler_ =
+          connect(view->GetHandle(), "draw", reinterpret_cast<void (*)()>(&NewTextDraws::OnDraw), this, nullptr, 0);
     }
   }
   ~NewTextDraws() {
@@ -354,7 +366,7 @@ TEST_F(ConsoleBytesTest, AWriterWaitsWhileMuchOutputWaitsForTheWindow) {
   const long long beforeTheWindowRan = written;
   InsideMainLoop([&] { WaitForEnd("all written\n"); });
   writer.join();
-  EXPECT_LT(beforeTheWindowRan, total) << "the writer never waited for the window";
+  if (beforeTheWindowRan >= total) failures.push_back("the writer never waited for the window");
 }
 
 }  // namespace
