@@ -1,7 +1,7 @@
 // The console window given one line of 100,000 characters (pasted data
-// without blanks, the hardest for its view to lay out): typed into its
-// input line (shown after the prompt and sent to the command loop) and printed
-// by the console in writes of 4 kB. Each is timed from the line's arrival
+// without blanks, the hardest for its view to lay out): pasted into its
+// input line and entered (shown after the prompt and sent to the command
+// loop) and printed by the console in writes of 4 kB. Each is timed from the line's arrival
 // until the view has taken it, laid it out to its end and painted it: the
 // time the window does not answer. Prints the longer of the two.
 #include <wx/app.h>
@@ -70,7 +70,14 @@ int main(int, char** argv) {
   Settle(view, [&] { return view->GetValue().EndsWith("# "); });
 
   auto start = Clock::now();
-  window->EnterLine(wxString::FromUTF8(line.c_str()));
+  // The paste: the input line takes the line and shows its end.
+  wxTextCtrl* input = window->InputLine();
+  input->ChangeValue(wxString::FromUTF8(line.c_str()));
+  input->SetInsertionPointEnd();
+  Settle(input, [] { return true; });
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, input->GetId());
+  enter.SetEventObject(input);
+  input->GetEventHandler()->ProcessEvent(enter);
   // The command loop reads it in pieces and prompts after each.
   const size_t pieces = (line.size() + 1 + qelgui::cli::kMaxCommandLine - 1) / qelgui::cli::kMaxCommandLine;
   Settle(view, [&] { return view->GetValue().Freq('#') >= static_cast<int>(pieces) + 1; });

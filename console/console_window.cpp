@@ -1,5 +1,6 @@
 #include "console/console_window.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
+#include <cstdint>
 
 #include "console/command_loop.h"
 
@@ -36,10 +37,16 @@ constexpr size_t kLongLine = 1000;
 // instead of waiting for the next output).
 constexpr int kSplitCharacterWaitMs = 1000;
 std::atomic<int> splitCharacterWaitMs{kSplitCharacterWaitMs};
-// The least time between two wake-ups of the window: the window takes
-// everything that came meanwhile at once, and between the batches of a long
-// flood of output it draws and answers the user.
-constexpr auto kBatchGap = std::chrono::milliseconds(10);
+// The most output the window shows at once; more waits for the next turn of
+// the main loop, after what the user does and after drawing.
+constexpr size_t kBatch = 256 * 1024;
+// The most output that waits for the window before the reader waits too.
+constexpr size_t kMaxWaiting = 4 * 1024 * 1024;
+// The priority of the main loop's watch on the wake pipe: just below
+// drawing (GDK_PRIORITY_REDRAW), after input and layout.
+constexpr int kOutputPriority = 120 + 1;
+// Shown for a NUL byte, which the view cannot hold: the symbol for null.
+const wxUniChar kNulMark(0x2400);
 // Control types of the console control handler.
 constexpr unsigned long kCtrlC = 0;
 constexpr unsigned long kCtrlBreak = 1;
@@ -55,6 +62,68 @@ size_t CompleteUtf8(const std::string& bytes) {
     if (need > back + 1) return n - 1 - back;
   }
   return n;
+}
+
+// The text shown for bytes of output: each whole UTF-8 character as itself,
+// a byte that starts none (a stray byte, or one of another encoding) as its
+// Latin-1 character, and a NUL as kNulMark; nothing is dropped.
+wxString ShownText(const std::string& bytes) {
+  wxString shown;
+  shown.reserve(bytes.size());
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+    if (lead == 0) {
+      shown += kNulMark;
+      ++i;
+      continue;
+    }
+    // The sequence's length and the range of its second byte (which rules
+    // out overlong forms, surrogates and values past U+10FFFF).
+    size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    uint32_t value = lead;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+      length = 2;
+      value = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+      length = 3;
+      value = lead & 0x0F;
+      if (lead == 0xE0) low = 0xA0;
+      if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+      length = 4;
+      value = lead & 0x07;
+      if (lead == 0xF0) low = 0x90;
+      if (lead == 0xF4) high = 0x8F;
+    }
+    bool whole = lead < 0x80 || (length > 1 && length <= n - i);
+    for (size_t k = 1; whole && k < length; ++k) {
+      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
+      whole = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
+      value = (value << 6) | (next & 0x3F);
+    }
+    if (!whole) {
+      shown += wxUniChar(static_cast<unsigned>(lead));  // its Latin-1 character
+      ++i;
+      continue;
+    }
+    shown += wxUniChar(static_cast<unsigned>(value));
+    i += length;
+  }
+  return shown;
+}
+
+// Sets the priority of the main loop's source that watches for handler
+// (the toolkit's main loop is GLib's, reached through its own symbols).
+void SetWatchPriority(wxEventLoopSourceHandler* handler, int priority) {
+  using FindSource = void* (*)(void*, void*);
+  using SetPriority = void (*)(void*, int);
+  auto find = reinterpret_cast<FindSource>(dlsym(RTLD_DEFAULT, "g_main_context_find_source_by_user_data"));
+  auto set = reinterpret_cast<SetPriority>(dlsym(RTLD_DEFAULT, "g_source_set_priority"));
+  if (find == nullptr || set == nullptr) return;
+  if (void* source = find(nullptr, handler)) set(source, priority);
 }
 
 void SetNonBlocking(int fd) {
@@ -92,8 +161,11 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
   // print are narrower than the view and keep their columns.
   output_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
                            wxTE_MULTILINE | wxTE_READONLY | wxTE_BESTWRAP, wxDefaultValidator, "output");
-  input_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize, wxTE_PROCESS_ENTER,
-                          wxDefaultValidator, "input");
+  // The input line is a text view of one row, not an entry: an entry holds
+  // at most 64 kB and would drop the rest of a longer paste without a word.
+  // It does not wrap (a long paste scrolls sideways), and Enter sends it.
+  input_ = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxDefaultSize,
+                          wxTE_MULTILINE | wxTE_DONTWRAP | wxTE_PROCESS_ENTER, wxDefaultValidator, "input");
   output_->SetFont(mono);
   input_->SetFont(mono);
   output_->SetBackgroundColour(*wxBLACK);
@@ -102,6 +174,7 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
   const wxSize cell = output_->GetTextExtent("M");
   if (cell.x > 0) charWidth_ = cell.x;
   output_->SetInitialSize(wxSize(cell.x * kColumns + 24, cell.y * kRows + 8));
+  input_->SetInitialSize(wxSize(-1, cell.y + 12));
   auto* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(output_, 1, wxEXPAND);
   sizer->Add(input_, 0, wxEXPAND | wxTOP, 2);
@@ -117,10 +190,16 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
   outputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::TakeOutput);
   inputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::WriteInput);
   outputSource_ = wxEventLoopBase::AddSourceForFD(wakePipe_[0], outputWatch_.get(), wxEVENT_SOURCE_INPUT);
+  SetWatchPriority(outputWatch_.get(), kOutputPriority);
   if (outputSource_ != nullptr && pipe2(stopPipe_, O_CLOEXEC) == 0) reader_ = std::thread([this] { ReadOutput(); });
 }
 
 ConsoleWindow::~ConsoleWindow() {
+  {
+    std::lock_guard<std::mutex> lock(handOverLock_);
+    stopping_ = true;
+  }
+  handOverRoom_.notify_all();
   if (reader_.joinable()) {
     const char stop = 1;
     while (write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
@@ -173,15 +252,16 @@ void ConsoleWindow::ReadOutput() {
 void ConsoleWindow::HandOver(const std::string& bytes) {
   bool wake = false;
   {
-    std::lock_guard<std::mutex> lock(handOverLock_);
+    std::unique_lock<std::mutex> lock(handOverLock_);
+    handOverRoom_.wait(lock, [this] { return handedOver_.size() < kMaxWaiting || stopping_; });
     handedOver_ += bytes;
     wake = !wakeSent_;
     wakeSent_ = true;
   }
-  if (!wake) return;
-  const auto since = std::chrono::steady_clock::now() - lastWake_;
-  if (since < kBatchGap) std::this_thread::sleep_for(kBatchGap - since);
-  lastWake_ = std::chrono::steady_clock::now();
+  if (wake) Wake();
+}
+
+void ConsoleWindow::Wake() {
   const char one = 1;
   // The pipe holds far more than the one byte that is ever in it.
   while (write(wakePipe_[1], &one, 1) < 0 && errno == EINTR) {
@@ -193,51 +273,75 @@ void ConsoleWindow::TakeOutput() {
   while (read(wakePipe_[0], drain, sizeof drain) > 0) {
   }
   std::string bytes;
+  bool more = false;
   {
     std::lock_guard<std::mutex> lock(handOverLock_);
-    bytes.swap(handedOver_);
-    wakeSent_ = false;
+    if (handedOver_.size() <= kBatch) {
+      bytes.swap(handedOver_);
+    } else {
+      // A batch ends between two characters.
+      size_t end = kBatch;
+      while (end > kBatch - 3 && (static_cast<unsigned char>(handedOver_[end]) & 0xC0) == 0x80) --end;
+      bytes = handedOver_.substr(0, end);
+      handedOver_.erase(0, end);
+    }
+    more = !handedOver_.empty();
+    wakeSent_ = more;
   }
+  handOverRoom_.notify_all();
+  // The rest comes on the loop's next turn for it.
+  if (more) Wake();
   if (!bytes.empty()) ShowOutput(bytes);
 }
 
 void ConsoleWindow::ShowOutput(const std::string& bytes) {
-  wxString shown = wxString::FromUTF8(bytes.data(), bytes.size());
-  if (shown.empty() && !bytes.empty()) shown = wxString::From8BitData(bytes.data(), bytes.size());
-  output_->AppendText(FitLongLines(shown));
+  output_->AppendText(FitLongLines(ShownText(bytes)));
   const long length = output_->GetLastPosition();
   if (length > kMaxShown) output_->Remove(0, length - kMaxShown / 2);
 }
 
 wxString ConsoleWindow::FitLongLines(const wxString& text) {
-  // A piece ends after a blank in its last row, as the view would wrap it,
-  // or else fills whole rows of the view as it is now, so that a long line
-  // reads on as if the view had wrapped it.
+  // A piece ends after the last blank in its last row, as the view would
+  // wrap it (that blank may have come with earlier output and be shown
+  // already), or else fills whole rows of the view as it is now, so that a
+  // long line reads on as if the view had wrapped it. Pieces are counted in
+  // characters, as the view shows them.
   const int width = output_->GetClientSize().x - 2 * charWidth_;
   const size_t columns = std::max<size_t>(20, width > 0 ? static_cast<size_t>(width / charWidth_) : 0);
   const size_t piece = std::max<size_t>(1, kLongLine / columns) * columns;
   wxString fitted;
   fitted.reserve(text.length() + text.length() / (piece - columns + 1) + 1);
-  size_t afterBlank = wxString::npos;  // in fitted, in the line being fitted
   for (const wxUniChar c : text) {
     if (c == '\n') {
       lineLength_ = 0;
-      afterBlank = wxString::npos;
+      blankInPiece_ = false;
     } else {
       if (lineLength_ >= piece) {
-        if (afterBlank != wxString::npos && fitted.length() - afterBlank < columns) {
-          fitted.insert(afterBlank, 1, '\n');
-          lineLength_ = fitted.length() - afterBlank - 1;
+        if (blankInPiece_ && sinceBlank_ < columns) {
+          const size_t lastBreak = fitted.rfind('\n');
+          const size_t inFitted = lastBreak == wxString::npos ? fitted.length() : fitted.length() - lastBreak - 1;
+          if (sinceBlank_ <= inFitted) {
+            fitted.insert(fitted.length() - sinceBlank_, 1, '\n');
+          } else {
+            const long at = output_->GetLastPosition() - static_cast<long>(sinceBlank_ - inFitted);
+            output_->Replace(at, at, "\n");
+          }
+          lineLength_ = sinceBlank_;
         } else {
           fitted += '\n';
           lineLength_ = 0;
         }
-        afterBlank = wxString::npos;
+        blankInPiece_ = false;
       }
       ++lineLength_;
+      if (c == ' ') {
+        sinceBlank_ = 0;
+        blankInPiece_ = true;
+      } else {
+        ++sinceBlank_;
+      }
     }
     fitted += c;
-    if (c == ' ') afterBlank = fitted.length();
   }
   return fitted;
 }

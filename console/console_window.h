@@ -7,7 +7,7 @@
 
 #include <wx/frame.h>
 
-#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -51,6 +51,7 @@ class ConsoleWindow : public wxFrame {
   void TakeOutput();                            // GUI thread, woken by the reader
   void ShowOutput(const std::string& bytes);    // GUI thread
   wxString FitLongLines(const wxString& text);  // GUI thread
+  void Wake();                                  // reader or GUI thread: the main loop is to take output
   void WriteInput();                            // GUI thread: as much of the typed input as the pipe takes
   bool OthersKeepProgramAlive() const;
 
@@ -59,17 +60,24 @@ class ConsoleWindow : public wxFrame {
   std::unique_ptr<StdPipes> pipes_;
   int charWidth_ = 8;           // of the view's font, in pixels
   size_t lineLength_ = 0;       // characters in the view's last line so far
+  size_t sinceBlank_ = 0;       // characters of it after its last blank
+  bool blankInPiece_ = false;   // whether its piece so far holds a blank
   std::string unsentInput_;     // typed lines the input pipe has not taken yet
   int stopPipe_[2] = {-1, -1};  // written once to stop the reader thread
   // The reader hands bytes over under the lock and, when the GUI thread is
   // not already due to take some, writes one byte on the wake pipe. The
   // toolkit's main loop (and every modal or nested loop) watches that pipe
-  // itself, so a hand-over wakes it whatever it is doing.
+  // itself, so a hand-over wakes it whatever it is doing; it takes the
+  // output only after input, layout and drawing, so that during a flood of
+  // output it still draws and answers the user. It takes a batch of bounded
+  // size at a time, and the reader waits while much more than that waits for
+  // the window (writers then wait, as they do for a terminal).
   std::mutex handOverLock_;
+  std::condition_variable handOverRoom_;
   std::string handedOver_;  // under handOverLock_
   bool wakeSent_ = false;   // under handOverLock_
+  bool stopping_ = false;   // under handOverLock_
   int wakePipe_[2] = {-1, -1};
-  std::chrono::steady_clock::time_point lastWake_;  // reader thread
   std::unique_ptr<Watch> outputWatch_;
   std::unique_ptr<Watch> inputWatch_;
   wxEventLoopSource* outputSource_ = nullptr;

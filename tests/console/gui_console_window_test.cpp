@@ -24,6 +24,7 @@
 #include "console/std_pipes.h"
 #include "console/tqlx_console.h"
 #include "gui/app_context.h"
+#include "tests/console/gui_console_helpers.h"
 #include "tests/gui/gui_fixture.h"
 
 namespace qelgui::testing {
@@ -100,24 +101,6 @@ TEST_F(ConsoleWindowTest, ToolOpensPlacesHidesAndShows) {
   EXPECT_TRUE(PumpUntil([&] { return Shows("register (01): "); })) << w->OutputView()->GetValue();
 }
 
-// Each line the view shows, with the position of its last character.
-struct ShownLine {
-  wxString text;
-  long last;
-};
-std::vector<ShownLine> ShownLines(wxTextCtrl* view) {
-  std::vector<ShownLine> lines;
-  const wxString all = view->GetValue();
-  long start = 0;
-  while (start < static_cast<long>(all.length())) {
-    long end = all.find('\n', start);
-    if (end == static_cast<long>(wxString::npos)) end = all.length();
-    if (end > start) lines.push_back({all.Mid(start, end - start), end - 1});
-    start = end + 1;
-  }
-  return lines;
-}
-
 // Whether the line's last character ends inside the view, as it does when
 // the line can be read whole.
 bool EndsInside(wxTextCtrl* view, const ShownLine& line) {
@@ -169,29 +152,6 @@ TEST_F(ConsoleWindowTest, ConsoleThatCannotBeMadeShowsAnError) {
   // The next click makes it.
   RunCommand(ID_CONSOLE);
   EXPECT_NE(Window(), nullptr);
-}
-
-// Runs body inside a running main loop of the toolkit, as the program's
-// handlers run.
-void InsideMainLoop(const std::function<void()>& body) {
-  wxGUIEventLoop running;
-  wxTheApp->CallAfter([&] {
-    body();
-    running.Exit();
-  });
-  running.Run();
-}
-
-// Lets the main loop wait, as the program's loop does, with nothing else to
-// wake it (no key press, no timer, no pumping of queued calls): what the
-// console writes must wake it by itself. True once cond holds; false when
-// the loop slept a full minute with nothing arriving.
-bool WaitInMainLoop(const std::function<bool()>& cond) {
-  wxEventLoopBase* loop = wxEventLoopBase::GetActive();
-  while (!cond()) {
-    if (loop->DispatchTimeout(60000) < 0) return cond();
-  }
-  return true;
 }
 
 // The console alone, as quiet as a window no one touches: no main window, no
