@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "gui/xml_config_text.h"
+
 namespace qelgui {
 
 namespace {
@@ -29,45 +31,15 @@ std::string StartOf(const std::string& text, size_t bytes) {
   return text.substr(0, end);
 }
 
-// Whether bytes from..size of a text are well-formed UTF-8 (no overlong
-// forms, no surrogates, nothing past U+10FFFF), from a character's start.
-bool IsUtf8From(const std::string& text, size_t from) {
-  const auto* p = reinterpret_cast<const unsigned char*>(text.data()) + from;
-  const auto* end = reinterpret_cast<const unsigned char*>(text.data()) + text.size();
-  while (p < end) {
-    const unsigned char c = *p++;
-    if (c < 0x80) continue;
-    int more = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p < more || *p < low || *p > high) return false;
-    for (int i = 1; i < more; ++i) {
-      if (!IsContinuationByte(static_cast<char>(p[i]))) return false;
-    }
-    p += more;
-  }
-  return true;
-}
-
 // The first characters of a text as FromFileText reads the whole text, at
 // most `bytes` of it converted.
 wxString FromFileTextStart(const std::string& text, size_t bytes) {
   if (text.size() <= bytes) return FromFileText(text);
   const std::string start = StartOf(text, bytes);
   // A text that is no UTF-8 after its start is read as Latin-1 all through.
-  if (!IsUtf8From(text, start.size())) return wxString(text.data(), wxConvISO8859_1, bytes);
+  if (!xmlconfig::IsUtf8(text.data() + start.size(), text.size() - start.size())) {
+    return wxString(text.data(), wxConvISO8859_1, bytes);
+  }
   return FromFileText(start);
 }
 
