@@ -140,45 +140,54 @@ bool WriteFile(const std::string& path, const std::string& bytes) {
   return static_cast<bool>(out);
 }
 
-void BM_AttributeFileRefused(benchmark::State& state) {
+// Writes the file and times its load with the Sniffing page chosen, to the
+// last paint (the page's ZOLT1 mirror choice set back to its first item
+// before each); `done` tells whether a load did what it should, and the
+// benchmark is skipped with `why` when it did not.
+template <class Done>
+void TimeSniffingLoad(benchmark::State& state, const std::string& file, Done done, const char* why, double* ms) {
   Folder folder;
   Loader loader;
   if (!loader.Connected() || folder.path.empty()) {
     state.SkipWithError("no box or no folder");
     return;
   }
-  std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing";
-  for (int i = 0; i < 100000; ++i) file += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
-  file += ">\n    <USB>off</USB>\n</Sniffing>\n";
-  const std::string path = folder.path + "/crowded.xml";
+  const std::string path = folder.path + "/sniffing.xml";
   if (!WriteFile(path, file)) {
     state.SkipWithError("cannot write the file");
     return;
   }
   double seconds = 0.0;
   for (auto _ : state) {
+    loader.page->zolt1MirrorChoice->SetSelection(0);
     loader.messages = 0;
     const auto start = Clock::now();
     loader.manager->LoadXml(path);
     seconds += Seconds(start);
-    if (loader.messages != 1 || !loader.lastMessage.Contains("carries 100000 attributes")) {
-      state.SkipWithError("not refused");
+    if (!done(loader)) {
+      state.SkipWithError(why);
       break;
     }
     vlanbench::Repaint();
   }
-  if (state.iterations() > 0) g_refusedMs = seconds * 1000.0 / static_cast<double>(state.iterations());
+  if (state.iterations() > 0) *ms = seconds * 1000.0 / static_cast<double>(state.iterations());
   state.counters["bytes"] = static_cast<double>(file.size());
+}
+
+void BM_AttributeFileRefused(benchmark::State& state) {
+  std::string file = "<?xml version=\"1.0\" ?>\n<Sniffing";
+  for (int i = 0; i < 100000; ++i) file += " a" + std::to_string(i) + "=\"" + std::to_string(i) + "\"";
+  file += ">\n    <USB>off</USB>\n</Sniffing>\n";
+  TimeSniffingLoad(
+      state, file,
+      [](const Loader& loader) {
+        return loader.messages == 1 && loader.lastMessage.Contains("carries 100000 attributes");
+      },
+      "not refused", &g_refusedMs);
 }
 BENCHMARK(BM_AttributeFileRefused)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ManySectionsLoad(benchmark::State& state) {
-  Folder folder;
-  Loader loader;
-  if (!loader.Connected() || folder.path.empty()) {
-    state.SkipWithError("no box or no folder");
-    return;
-  }
   // The first section sets the sniffer port and the mirror modes; the others
   // (82 bytes each) would undo them.
   std::string file =
@@ -186,26 +195,12 @@ void BM_ManySectionsLoad(benchmark::State& state) {
       "only</ZOLT1>\n    <ZOLT2>TX only</ZOLT2>\n</Sniffing>\n";
   const std::string other = "<Sniffing>\n    <ZOLT1>off</ZOLT1>\n    <ZOLT2>off</ZOLT2>\n    <USB/>\n</Sniffing>\n";
   for (int i = 1; i < 100000; ++i) file += other;
-  const std::string path = folder.path + "/sections.xml";
-  if (!WriteFile(path, file)) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
-  double seconds = 0.0;
-  for (auto _ : state) {
-    loader.page->zolt1MirrorChoice->SetSelection(0);
-    loader.messages = 0;
-    const auto start = Clock::now();
-    loader.manager->LoadXml(path);
-    seconds += Seconds(start);
-    if (loader.messages != 0 || loader.page->zolt1MirrorChoice->GetStringSelection() != "TX only") {
-      state.SkipWithError("not loaded");
-      break;
-    }
-    vlanbench::Repaint();
-  }
-  if (state.iterations() > 0) g_sectionsMs = seconds * 1000.0 / static_cast<double>(state.iterations());
-  state.counters["bytes"] = static_cast<double>(file.size());
+  TimeSniffingLoad(
+      state, file,
+      [](const Loader& loader) {
+        return loader.messages == 0 && loader.page->zolt1MirrorChoice->GetStringSelection() == "TX only";
+      },
+      "not loaded", &g_sectionsMs);
 }
 BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -213,38 +208,18 @@ BENCHMARK(BM_ManySectionsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->It
 // section (4 million), which the XML reader would make a node each of:
 // refused.
 void BM_MostElementsLoad(benchmark::State& state) {
-  Folder folder;
-  Loader loader;
-  if (!loader.Connected() || folder.path.empty()) {
-    state.SkipWithError("no box or no folder");
-    return;
-  }
   std::string file =
       "<?xml version=\"1.0\" ?>\n<Sniffing>\n    <Sniffing_on_port>USB</Sniffing_on_port>\n    <ZOLT1>TX "
       "only</ZOLT1>\n";
   while (file.size() < 16000000) file += "<a/>";
   file += "\n</Sniffing>\n";
-  const std::string path = folder.path + "/elements.xml";
-  if (!WriteFile(path, file)) {
-    state.SkipWithError("cannot write the file");
-    return;
-  }
-  double seconds = 0.0;
-  for (auto _ : state) {
-    loader.page->zolt1MirrorChoice->SetSelection(0);
-    loader.messages = 0;
-    const auto start = Clock::now();
-    loader.manager->LoadXml(path);
-    seconds += Seconds(start);
-    if (loader.messages != 1 || !loader.lastMessage.Contains("XML nodes") ||
-        loader.page->zolt1MirrorChoice->GetSelection() != 0) {
-      state.SkipWithError("not refused");
-      break;
-    }
-    vlanbench::Repaint();
-  }
-  if (state.iterations() > 0) g_elementsMs = seconds * 1000.0 / static_cast<double>(state.iterations());
-  state.counters["bytes"] = static_cast<double>(file.size());
+  TimeSniffingLoad(
+      state, file,
+      [](const Loader& loader) {
+        return loader.messages == 1 && loader.lastMessage.Contains("XML nodes") &&
+               loader.page->zolt1MirrorChoice->GetSelection() == 0;
+      },
+      "not refused", &g_elementsMs);
 }
 BENCHMARK(BM_MostElementsLoad)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
