@@ -18,6 +18,7 @@
 #include <cstdint>
 
 #include "console/command_loop.h"
+#include "platform/utf8.h"
 
 namespace qelgui::cli {
 
@@ -78,38 +79,14 @@ wxString ShownText(const std::string& bytes) {
       ++i;
       continue;
     }
-    // The sequence's length and the range of its second byte (which rules
-    // out overlong forms, surrogates and values past U+10FFFF).
-    size_t length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    uint32_t value = lead;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      length = 2;
-      value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      length = 3;
-      value = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      length = 4;
-      value = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    }
-    bool whole = lead < 0x80 || (length > 1 && length <= n - i);
-    for (size_t k = 1; whole && k < length; ++k) {
-      const unsigned char next = static_cast<unsigned char>(bytes[i + k]);
-      whole = next >= (k == 1 ? low : 0x80) && next <= (k == 1 ? high : 0xBF);
-      value = (value << 6) | (next & 0x3F);
-    }
-    if (!whole) {
+    uint32_t code = 0;
+    const size_t length = platform::Utf8CharacterAt(bytes.data() + i, n - i, &code);
+    if (length == 0) {
       shown += wxUniChar(static_cast<unsigned>(lead));  // its Latin-1 character
       ++i;
       continue;
     }
-    shown += wxUniChar(static_cast<unsigned>(value));
+    shown += wxUniChar(static_cast<unsigned>(code));
     i += length;
   }
   return shown;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/utf8.h"
+
 namespace qelgui::xmlconfig {
 
 namespace {
@@ -152,35 +154,7 @@ bool Utf16ToUtf8(const std::string& bytes, bool bigEndian, std::string* utf8, in
   return bytes.size() % 2 == 0;
 }
 
-bool IsUtf8(const char* bytes, size_t size) {
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  const auto* end = p + size;
-  while (p < end) {
-    const unsigned char c = *p++;
-    if (c < 0x80) continue;
-    int more = 0;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (c >= 0xC2 && c <= 0xDF) {
-      more = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      more = 2;
-      if (c == 0xE0) low = 0xA0;
-      if (c == 0xED) high = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      more = 3;
-      if (c == 0xF0) low = 0x90;
-      if (c == 0xF4) high = 0x8F;
-    } else {
-      return false;
-    }
-    if (end - p < more || *p < low || *p > high) return false;
-    for (int i = 1; i < more; ++i) {
-      if (!IsContinuation(p[i])) return false;
-    }
-    p += more;
-  }
-  return true;
-}
+bool IsUtf8(const char* bytes, size_t size) { return platform::IsUtf8(bytes, size); }
 
 std::string ValueText(const char* raw, size_t size, bool cdata) {
   if (cdata) return std::string(raw, size);
