@@ -263,7 +263,7 @@ struct NotTakenCase {
   emu::Fault fault;
   bool closeBox;  // left with the close box, else with File, Exit
   std::vector<Message> sentBeforeStop;
-  const char* message;
+  std::string message;
   std::vector<Message> wholeSend;  // once the box answers again (barrier pings aside)
 };
 
@@ -293,26 +293,22 @@ const std::vector<Message> kTypedWholeSend = {kBitTimingSend, kFilterSend, kType
 const std::vector<Message> kLoadedWholeSend = {kBitTimingSend, kFilterSend, kLoadedSleepSend, kPulseSend,
                                                {0xF0, 0x62, 0x01}, {0xF0, 0x4B, 0x00}, {0xF0, 0x51}};
 
-const char* const kTimeToSleepNotTaken =
-    "The box did not take these Life Cycle Settings (it did not answer the first; the others were not sent):\n"
+// The message when the box does not answer a request of the send: the
+// settings from that request on, one a line.
+const std::string kNotTakenHead =
+    "The box did not take these Life Cycle Settings (it did not answer the first; the others were not sent):\n";
+const std::string kFromTimeToSleep =
     "  Time to sleep [ms], Any message / Specific ID(s)\n"
     "  ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]\n"
     "  Life Cycle Trigger Mode\n"
     "  Can Mode\n"
-    "  putting the CAN settings into use\n"
+    "  putting the CAN settings into use\n";
+const std::string kNotTakenTail =
     "\nThey stay on the Life Cycle Settings page, not sent, and the program stays open. Exit again to send "
     "them again, or answer No to leave without sending them.";
-const char* const kNothingTaken =
-    "The box did not take these Life Cycle Settings (it did not answer the first; the others were not sent):\n"
-    "  CAN Speed Configuration (bit timing)\n"
-    "  Mask&Filter\n"
-    "  Time to sleep [ms], Any message / Specific ID(s)\n"
-    "  ETH_ON Settings: Pulse Width [ms], Pulse Threshold [ms]\n"
-    "  Life Cycle Trigger Mode\n"
-    "  Can Mode\n"
-    "  putting the CAN settings into use\n"
-    "\nThey stay on the Life Cycle Settings page, not sent, and the program stays open. Exit again to send "
-    "them again, or answer No to leave without sending them.";
+const std::string kTimeToSleepNotTaken = kNotTakenHead + kFromTimeToSleep + kNotTakenTail;
+const std::string kNothingTaken = kNotTakenHead + "  CAN Speed Configuration (bit timing)\n  Mask&Filter\n" +
+                                  kFromTimeToSleep + kNotTakenTail;
 
 class LeaveWhileTheBoxDoesNotTakeThemTest : public LeaveWithLifeCycleValuesTest,
                                             public ::testing::WithParamInterface<NotTakenCase> {
