@@ -14,6 +14,7 @@ std::atomic<int64_t> secondMs{1000};
 
 std::atomic<uint32_t> lastBarrier{0};  // token of the last barrier ping
 std::atomic<uint32_t> linkNumber{0};   // counts connects (req_link_reset)
+std::atomic<unsigned> unansweredInARow{0};  // see req_unanswered_in_a_row
 std::atomic<uint64_t> unfitAnswers{0}, unwantedAnswers{0}, barriersSent{0}, barriersFailed{0};
 
 // A barrier ping: F0 04 with the token in the first 32-bit word and the mark
@@ -86,13 +87,21 @@ bool PassBarrier(RequestContext& ctx, std::chrono::steady_clock::time_point dead
 
 }  // namespace
 
-void req_link_reset() { ++linkNumber; }
+void req_link_reset() {
+  ++linkNumber;
+  unansweredInARow = 0;
+}
+
+unsigned req_unanswered_in_a_row() { return unansweredInARow.load(); }
 
 int req_transact(RequestContext& ctx) {
   // One deadline for the barrier and the request together.
   const auto deadline = std::chrono::steady_clock::now() + req_second() * ctx.timeoutSeconds;
   if (ctx.resync && ctx.resyncLink == linkNumber.load()) {
-    if (!PassBarrier(ctx, deadline)) return kReqTimeout;
+    if (!PassBarrier(ctx, deadline)) {
+      ++unansweredInARow;
+      return kReqTimeout;
+    }
   }
   ctx.resync = false;
   std::unique_lock<std::mutex> lock(ctx.answerLock);
@@ -111,6 +120,9 @@ int req_transact(RequestContext& ctx) {
   if (!arrived) {
     ctx.resync = true;
     ctx.resyncLink = link;  // its answer can come only on the link it was sent on
+    ++unansweredInARow;
+  } else {
+    unansweredInARow = 0;
   }
   return arrived ? kReqOk : kReqTimeout;
 }
@@ -184,23 +196,28 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
              uint16_t receiveLength) {
   if (sendLength + 4 > static_cast<int>(kMaxData) || receiveLength + 4 > static_cast<int>(kMaxData)) return 0;
   RequestContext& ctx = request_context(ReqId::SendReq);
-  std::lock_guard<std::mutex> transaction(ctx.transaction);
-  ctx.request[1] = command;
-  ctx.timeoutSeconds = std::max(timeoutSeconds, 1);
-  ctx.answerTakes = 2u + receiveLength;
-  uint8_t data[kMaxData];
-  PutLe16(data, sendLength);
-  PutLe16(data + 2, receiveLength);
-  if (sendLength > 0) std::memcpy(data + 4, sendData, sendLength);
-  if (req_transact_with(ctx, data, sendLength + 4u) != kReqOk) {
-    std::fputs("** send_req failed\n", stdout);
-    std::fflush(stdout);
-    return 0;
+  {
+    std::lock_guard<std::mutex> transaction(ctx.transaction);
+    ctx.request[1] = command;
+    ctx.timeoutSeconds = std::max(timeoutSeconds, 1);
+    ctx.answerTakes = 2u + receiveLength;
+    uint8_t data[kMaxData];
+    PutLe16(data, sendLength);
+    PutLe16(data + 2, receiveLength);
+    if (sendLength > 0) std::memcpy(data + 4, sendData, sendLength);
+    if (req_transact_with(ctx, data, sendLength + 4u) == kReqOk) {
+      // Only an answer that holds the asked length is taken (req_complete).
+      if (ctx.answerLength < 2u + receiveLength) return 0;
+      if (receiveLength > 0) std::memcpy(receiveData, ctx.answer + 2, receiveLength);
+      return 1;
+    }
   }
-  // Only an answer that holds the asked length is taken (req_complete).
-  if (ctx.answerLength < 2u + receiveLength) return 0;
-  if (receiveLength > 0) std::memcpy(receiveData, ctx.answer + 2, receiveLength);
-  return 1;
+  // Printed only once the context is free again: the standard output may
+  // make its writer wait (a console window busy with a flood), and a thread
+  // that waits there must hold nothing another request needs.
+  std::fputs("** send_req failed\n", stdout);
+  std::fflush(stdout);
+  return 0;
 }
 
 int e2p_read(uint16_t address, uint8_t* destination, uint16_t* length) {

@@ -81,6 +81,17 @@ bool req_barrier_answer(const uint8_t* message, size_t length);
 // echoed a barrier is thus not locked out of a context for good.
 void req_link_reset();
 
+// Requests in a row, of any thread and context, that the box left
+// unanswered (a refused frame and a barrier not echoed count); an answer
+// that fits its request, and a connect (req_link_reset), start it again
+// from 0. A batch of requests (a page's refresh, a load, a store) stops
+// once it reaches kBoxSilentAfter: the box has stopped answering, and each
+// further request would only cost its whole time-out. A single missed
+// answer costs only its own request.
+constexpr unsigned kBoxSilentAfter = 2;
+unsigned req_unanswered_in_a_row();
+inline bool req_box_silent() { return req_unanswered_in_a_row() >= kBoxSilentAfter; }
+
 // What the link dropped or did to recover, since the process started.
 struct ReqStats {
   uint64_t unfit;           // answers that did not fit the waiting request
