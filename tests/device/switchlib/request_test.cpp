@@ -239,6 +239,54 @@ TEST_F(RequestTest, ARequestSentAfterALinkResetInItsBarrierIsFencedOnTheNewLink)
   EXPECT_TRUE(FakeBox::IsBarrierPing(requests[3])) << "no barrier after a request that timed out on this link";
 }
 
+TEST_F(RequestTest, TheBoxCountsAsSilentAfterTwoRequestsInARowGoUnanswered) {
+  // The box answers SMI reads only while `answering`; barrier pings as it
+  // answers the rest (a silent box echoes none).
+  std::atomic<bool> answering{true};
+  box_.SetEchoBarriers(false);
+  box_.SetHandler([&](const Bytes& r) -> std::optional<Bytes> {
+    if (!answering) return std::nullopt;
+    if (FakeBox::IsBarrierPing(r)) {
+      Bytes echo = r;
+      echo[0] = 0xF1;
+      return echo;
+    }
+    if (r[0] == 0xF0 && r[1] == 0x06) return Bytes{0xF1, 0x06, r[2], 0x5A};
+    return std::nullopt;
+  });
+  uint8_t v = 0;
+  uint16_t w = 0;
+  ShortSecond second;
+  struct Step {
+    bool answer;
+    int (*request)(uint8_t*, uint16_t*);
+    unsigned inARow;  // after the step
+  };
+  auto smi = [](uint8_t* b, uint16_t*) { return smi_read(0x13, b); };
+  auto mdio = [](uint8_t*, uint16_t* w) { return mdio_read(0x18, 1, w); };
+  const Step steps[] = {
+      {true, smi, 0},
+      {false, smi, 1},   // one missed answer: not silent yet
+      {true, smi, 0},    // an answer starts the count again
+      {false, smi, 1},
+      {false, smi, 2},   // its barrier goes unanswered: silent
+      {false, mdio, 3},  // another context counts as well
+      {true, smi, 0},    // the box is back
+  };
+  for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+    answering = steps[i].answer;
+    EXPECT_EQ(steps[i].request(&v, &w), steps[i].answer ? kReqOk : kReqTimeout) << "step " << i;
+    EXPECT_EQ(req_unanswered_in_a_row(), steps[i].inARow) << "step " << i;
+    EXPECT_EQ(req_box_silent(), steps[i].inARow >= 2) << "step " << i;
+  }
+  answering = false;
+  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+  EXPECT_EQ(smi_read(0x13, &v), kReqTimeout);
+  ASSERT_TRUE(req_box_silent());
+  req_link_reset();
+  EXPECT_EQ(req_unanswered_in_a_row(), 0u) << "a new link starts the count again";
+}
+
 TEST_F(RequestTest, ABarrierEchoWithTrailingBytesPassesTheBarrier) {
   ASSERT_EQ(WireFrame({0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0, 0, 0, 8}),
             (Bytes{0x7E, 0xF2, 0x04, 0x04, 0x00, 0x09, 0x00, 0x00, 0x00, 0x00, 0x08, 0x5C, 0x36, 0x7E}))
