@@ -89,19 +89,21 @@ TEST_F(StaticMacUnreadRowTest, AChangeToARowNotReadIsWrittenWithTheBoxsOtherCell
   }
 }
 
-// The row's read fails at the change too: nothing of it is sent, the typed
-// address stays shown and the store controls as they were. A store refuses
-// while the entry does not read; once it reads, the typed address is stored
-// with the box's other cells, not the box's old address.
-TEST_F(StaticMacUnreadRowTest, ATypedAddressWhoseRowCannotBeReadIsKeptUnsentUntilAStoreReadsTheRow) {
-  ShowWithEntry5Unread(2);
+// The row's read fails at each change too: nothing of it is sent, the typed
+// address and the tick stay shown and the store controls as they were. A
+// store refuses while the entry does not read; once it reads, the user's
+// address and tick are stored with the box's other cells, not the box's old
+// address.
+TEST_F(StaticMacUnreadRowTest, ChangesToARowThatCannotBeReadAreKeptUnsentUntilAStoreReadsTheRow) {
+  ShowWithEntry5Unread(3);
   {
     ShortSecond second;
     Type(5, Tab::kMacColumn, "02:00:00:00:00:0a");
+    SendGridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 5, Tab::kFwdP3Column);
   }
-  EXPECT_EQ(WithoutPings(Received(*box)), (std::vector<Message>{SmacRead(5)}));
+  EXPECT_EQ(WithoutPings(Received(*box)), (std::vector<Message>{SmacRead(5), SmacRead(5)}));
   EXPECT_EQ(box->Switch().StaticMacEntry(5), Bytes(kEntry5.begin(), kEntry5.end()));
-  EXPECT_EQ(Shown(5), Row({"", "", "", "", "", "", "", "", "02:00:00:00:00:0A"}));
+  EXPECT_EQ(Shown(5), Row({"", "", "", "", "", "1", "", "", "02:00:00:00:00:0A"}));
   EXPECT_FALSE(StoreControlsEnabled());
 
   bool stored = true;
@@ -118,8 +120,8 @@ TEST_F(StaticMacUnreadRowTest, ATypedAddressWhoseRowCannotBeReadIsKeptUnsentUnti
   EXPECT_TRUE(stored);
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(Bytes(records[0].bytes, records[0].bytes + 13),
-            (Bytes{0x6D, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x02, 0xB0, 0x09, 0x00}));
-  EXPECT_EQ(Shown(5), Row({"1", "9", "1", "", "1", "", "", "", "02:00:00:00:00:0A"}));
+            (Bytes{0x6D, 0x00, 0x05, 0x00, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x02, 0xB8, 0x09, 0x00}));
+  EXPECT_EQ(Shown(5), Row({"1", "9", "1", "", "1", "1", "", "", "02:00:00:00:00:0A"}));
 }
 
 // Clear Table's empty rows are the user's: a row whose read and clearing
