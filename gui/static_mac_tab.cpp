@@ -50,7 +50,10 @@ const char* const kStaticMacHelpPage =
     "<i>Clear Table</i>.</p>"
     "<p>The table is read from the device when this tab is shown after connecting; it does not follow later "
     "changes on the device by itself. Use <i>Store Settings</i> to keep the valid entries after a power cycle."
-    "</p></body></html>";
+    "</p>"
+    "<p>A row shown INVALID could not be read. A change to it is written only after the row has been read: "
+    "your cell as you gave it, the others as the device holds them. If the device does not answer, nothing of "
+    "the row is written and your value stays shown, unsent.</p></body></html>";
 
 const char* const kUnwritableMacRowMessage = "Static MAC Address Table, row %s: %s. Nothing was stored.";
 const char* const kUnreadMacRowMessage =
