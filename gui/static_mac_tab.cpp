@@ -7,10 +7,12 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "device/switchlib/debug.h"
+#include "device/switchlib/request.h"
 #include "gui/mac_text.h"
 #include "gui/page_help.h"
 #include "gui/store_settings.h"
@@ -48,7 +50,10 @@ const char* const kStaticMacHelpPage =
     "<i>Clear Table</i>.</p>"
     "<p>The table is read from the device when this tab is shown after connecting; it does not follow later "
     "changes on the device by itself. Use <i>Store Settings</i> to keep the valid entries after a power cycle."
-    "</p></body></html>";
+    "</p>"
+    "<p>A row shown INVALID could not be read. A change to it is written only after the row has been read: "
+    "your cell as you gave it, the others as the device holds them. If the device does not answer, nothing of "
+    "the row is written and your value stays shown, unsent.</p></body></html>";
 
 const char* const kUnwritableMacRowMessage = "Static MAC Address Table, row %s: %s. Nothing was stored.";
 const char* const kUnreadMacRowMessage =
@@ -198,18 +203,36 @@ void StaticMacAdressTab::TakeGivenCell(int row, int col) {
   known_[static_cast<size_t>(row)][static_cast<size_t>(col)] = true;
 }
 
-void StaticMacAdressTab::WriteRow(int row) {
+bool StaticMacAdressTab::ReadUnknownCells(int row) {
+  if (RowKnown(row)) return true;
+  StaticMacEntry entry;
+  if (refreshing_ || !VlanTabsMayRead() || !smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) return false;
+  RowTexts read;
+  EntryToRow(entry, &read);
+  for (int col = 0; col < kColumnCount; ++col) {
+    if (!known_[static_cast<size_t>(row)][static_cast<size_t>(col)]) grid->SetCellValue(row, col, read[col]);
+  }
+  SetRowKnown(row, true);
+  tablegrid::SetRowColour(grid, row, RowProblem(row).empty() ? tablegrid::kRowWhite : tablegrid::kRowRed);
+  return true;
+}
+
+bool StaticMacAdressTab::WriteRow(int row) {
+  // Cells not read are no empty values: written as shown, they would wipe
+  // the box's flags, FID and ports without a word.
+  if (!ReadUnknownCells(row)) return false;
   // The box would take an address it cannot read as 00:00:00:00:00:00, and
   // a FID or tick it cannot read as none.
   if (!RowProblem(row).empty()) {
     tablegrid::SetRowColour(grid, row, tablegrid::kRowRed);
-    return;
+    return true;
   }
   StaticMacEntry entry;
   RowToEntry(grid, row, &entry);
   // The box now holds the row as shown; a failed write is not reported.
   if (smac_tab_entry_set(static_cast<uint16_t>(row), entry)) SetRowKnown(row, true);
   tablegrid::SetRowColour(grid, row, tablegrid::kRowWhite);
+  return true;
 }
 
 // ---- reading and storing
@@ -240,8 +263,17 @@ void StaticMacAdressTab::RefreshAllRegisters() {
     wxGridUpdateLocker noRepaint(grid);
     for (int row = 0; row < kRowCount; ++row) {
       StaticMacEntry entry;
+      // A box that has stopped answering would cost every row its whole
+      // time-out: the rows left show as a failed read shows them. The first
+      // row is always asked for, so a box that answers again is read.
+      bool read = false;
+      if (row == 0 || !req_box_silent()) {
+        read = smac_tab_entry_get(static_cast<uint16_t>(row), &entry);
+      } else {
+        std::snprintf(entry.mac, sizeof entry.mac, "invalid");
+      }
       // A failed read gives an "invalid" row, which is not the box's entry.
-      SetRowKnown(row, smac_tab_entry_get(static_cast<uint16_t>(row), &entry));
+      SetRowKnown(row, read);
       EntryToRow(grid, row, entry);
       grid->SetRowAttr(row, nullptr);  // the box's entry: no longer marked
       progress.Update(row);
@@ -265,21 +297,14 @@ bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchLi
   }
   for (int row = 0; row < kRowCount; ++row) {
     if (RowKnown(row)) continue;
-    StaticMacEntry entry;
-    if (marked || refreshing_ || !VlanTabsMayRead() || !smac_tab_entry_get(static_cast<uint16_t>(row), &entry)) {
+    // A row the refresh just left unread is not asked for again.
+    if (marked || !ReadUnknownCells(row)) {
       // A row not read is no empty entry: storing the grid would drop the
       // box's entry, or store its old values beside the page's.
       dbg_printf("%s: table not read from the box, nothing stored\n", where);
       RefuseStore(wxString::Format(kUnreadMacRowMessage, grid->GetRowLabelValue(row)));
       return false;
     }
-    RowTexts read;
-    EntryToRow(entry, &read);
-    for (int col = 0; col < kColumnCount; ++col) {
-      if (!known_[static_cast<size_t>(row)][static_cast<size_t>(col)]) grid->SetCellValue(row, col, read[col]);
-    }
-    SetRowKnown(row, true);
-    tablegrid::SetRowColour(grid, row, RowProblem(row).empty() ? tablegrid::kRowWhite : tablegrid::kRowRed);
   }
   for (int row = 0; row < kRowCount; ++row) {
     const wxString problem = RowProblem(row);
@@ -307,6 +332,7 @@ bool StaticMacAdressTab::StoreAllRegisters(std::vector<RegisterRecord>& switchLi
 void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
   const int row = event.GetRow();
   const int col = event.GetCol();
+  bool changed = true;
   if (col == kFidColumn) {
     const wxString text = grid->GetCellValue(row, col);
     uint32_t fid = 0;
@@ -322,7 +348,7 @@ void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
     }
     TakeGivenCell(row, col);
     TakeGivenCell(row, kUseFidColumn);
-    WriteRow(row);
+    changed = WriteRow(row);
   } else if (col == kMacColumn) {
     wxString shown;
     if (!ReadMacText(grid->GetCellValue(row, col), &shown)) {
@@ -332,9 +358,11 @@ void StaticMacAdressTab::OnGridCellChanged(wxGridEvent& event) {
     }
     grid->SetCellValue(row, col, shown);
     TakeGivenCell(row, col);
-    WriteRow(row);
+    changed = WriteRow(row);
   }
-  ReportSettingsChanged();
+  // A value left unsent (its row could not be read) is no change of the
+  // box's: a store reads the row, or refuses naming it.
+  if (changed) ReportSettingsChanged();
   event.Skip();
 }
 
@@ -347,8 +375,7 @@ void StaticMacAdressTab::OnGridCellLeftClick(wxGridEvent& event) {
   const int row = event.GetRow();
   tablegrid::ToggleCheck(grid, row, col);
   TakeGivenCell(row, col);
-  WriteRow(row);
-  ReportSettingsChanged();
+  if (WriteRow(row)) ReportSettingsChanged();
   // Consumed: the grid neither moves its cursor nor opens an editor.
 }
 
@@ -375,7 +402,9 @@ void StaticMacAdressTab::OnMacTableClear(wxCommandEvent&) {
     grid->ClearGrid();
     for (int row = 0; row < kRowCount; ++row) {
       SetRowKnown(row, true);  // the user's empty rows, whether the box takes them or not
-      WriteRow(row);
+      // Once the box has stopped answering, the rows left are not sent: each
+      // would cost its whole time-out. They stay shown empty for a store.
+      if (row == 0 || !req_box_silent()) WriteRow(row);
       progress.Update(row);
     }
     progress.Update(kRowCount);

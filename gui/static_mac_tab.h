@@ -77,6 +77,9 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
                          std::vector<RegisterRecord>& phy2List) override;
   // Reads all 32 entries when the tab is marked and a box is connected; an
   // entry that cannot be read shows as an empty row with the text INVALID.
+  // Once the box has left requests unanswered in a row (req_box_silent) the
+  // entries left are not asked for: they show and stay unknown as a failed
+  // read leaves them. A single missed answer costs only its own row.
   void RefreshAllRegisters() override;
   // Shown on screen: reads the tab when it is marked.
   void OnShow(wxShowEvent& event) override;
@@ -106,10 +109,18 @@ class StaticMacAdressTab : public controls::ZOLTControlFrame {
 
  private:
   static bool IsCheckColumn(int column);
-  // Writes the row as it stands to its entry on the box. A row whose MAC
-  // text cannot be read is not written: it turns red. Once the box has taken
-  // it, every cell of the row is known.
-  void WriteRow(int row);
+  // Writes the row to its entry on the box. A row with a cell not known is
+  // read first (ReadUnknownCells): the cells the user gave go as shown, the
+  // others as the box holds them. When that read fails nothing is sent and
+  // the row stays as shown: false. A row whose MAC text cannot be read is
+  // not written: it turns red. Once the box has taken the row, every cell of
+  // it is known.
+  bool WriteRow(int row);
+  // Reads the entry of a row with a cell not known and puts the box's values
+  // into those cells only; the row is then known and coloured by RowProblem.
+  // True when the row is known; false, the row as it was, when the entry
+  // cannot be read (no box, a refresh running, no answer).
+  bool ReadUnknownCells(int row);
   bool RowKnown(int row) const;
   void SetRowKnown(int row, bool known);
 

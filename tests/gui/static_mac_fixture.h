@@ -1,6 +1,7 @@
 // What the MAC table tab tests share: the tab hosted in a notebook of its own
 // beside an empty page (as the VLAN page holds it), the table requests as the
-// box receives them, and a screenshot helper.
+// box receives them, a screenshot helper, and the static tab beside a
+// connected main window.
 #pragma once
 
 #include <wx/aui/auibook.h>
@@ -8,6 +9,8 @@
 #include <wx/grid.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/toplevel.h>
 #include <wx/utils.h>
 
@@ -19,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "gui/static_mac_tab.h"
 #include "gui/table_grid.h"
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
@@ -132,5 +136,53 @@ class HostedTabTest : public GuiFixture {
   Tab* tab = nullptr;
   wxGrid* grid = nullptr;
 };
+
+// The static MAC tab, hosted beside the connected main window: its rows as
+// shown, the user's clicks and typing, and the main window's store controls.
+class StaticMacTabTest : public HostedTabTest<StaticMacAdressTab> {
+ protected:
+  using Tab = StaticMacAdressTab;
+  void ClearStoreControls() {
+    frame->settingsModified = false;
+    frame->UpdateStoreButton();
+  }
+  bool StoreControlsEnabled() const {
+    return ToolEnabled(ID_STORE) && MenuItemEnabled(ID_STORE) && frame->storeLabel->IsEnabled();
+  }
+  void SetEntry(size_t index, const std::array<uint8_t, 8>& w) {
+    box->Switch().SetStaticMacEntry(index, {w.begin(), w.end()});
+  }
+  Tab::RowTexts Shown(int row) const {
+    Tab::RowTexts texts;
+    for (int col = 0; col < Tab::kColumnCount; ++col) texts[col] = grid->GetCellValue(row, col);
+    return texts;
+  }
+  // A grid event as the grid sends it; true when a handler took it.
+  bool SendGridEvent(wxEventType type, int row, int col) {
+    wxGridEvent event(grid->GetId(), type, grid, row, col);
+    return grid->GetEventHandler()->ProcessEvent(event);
+  }
+  // The user types text into a cell through the grid's editor.
+  void Type(int row, int col, const wxString& text) {
+    grid->SetGridCursor(row, col);
+    grid->EnableCellEditControl();
+    ASSERT_TRUE(grid->IsCellEditControlEnabled());
+    wxGridCellEditor* editor = grid->GetCellEditor(row, col);
+    auto* control = wxDynamicCast(editor->GetWindow(), wxTextCtrl);
+    editor->DecRef();  // GetCellEditor lends a reference
+    ASSERT_NE(control, nullptr);
+    control->SetValue(text);
+    grid->DisableCellEditControl();  // ends the edit: the grid sends "changed"
+    Pump();
+  }
+};
+
+// A row's texts, cell by cell.
+inline StaticMacAdressTab::RowTexts Row(std::initializer_list<const char*> cells) {
+  StaticMacAdressTab::RowTexts row;
+  size_t i = 0;
+  for (const char* cell : cells) row[i++] = cell;
+  return row;
+}
 
 }  // namespace qelgui::testing

@@ -133,6 +133,29 @@ TEST_F(MacTabsOnTheVlanPageTest, StoredEntriesComeBackAfterAReset) {
   EXPECT_EQ(grid->GetCellValue(9, StaticMacAdressTab::kMacColumn), "00:00:00:00:00:00");
 }
 
+// An address typed into a row whose entry the box does not answer: nothing
+// is written, and Store Settings names the row instead of storing the typed
+// address beside empty cells, or the box's old address over it.
+TEST_F(MacTabsOnTheVlanPageTest, AStoreNamesARowThatCannotBeRead) {
+  Connect();
+  box->Switch().SetStaticMacEntry(5, {0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0xB0, 0x09});
+  box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x05, 0x00}, -1));
+  {
+    ShortSecond second;  // the reads of entry 5 time out
+    ShowVlanPageWith(page->staticMacTab);
+    Type(page->staticMacTab->grid, 5, StaticMacAdressTab::kMacColumn, "02:00:00:00:00:0a");
+  }
+  const std::vector<uint8_t> e2pBefore = box->E2p();
+  messages.clear();
+  RunCommand(ID_STORE);
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message,
+            "Static MAC Address Table, row 6: the entry could not be read from the device. Nothing was stored.");
+  EXPECT_EQ(box->E2p(), e2pBefore);
+  EXPECT_EQ(box->Switch().StaticMacEntry(5), (std::vector<uint8_t>{0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0xB0, 0x09}));
+  EXPECT_EQ(page->staticMacTab->grid->GetCellValue(5, StaticMacAdressTab::kMacColumn), "02:00:00:00:00:0A");
+}
+
 TEST_F(MacTabsOnTheVlanPageTest, Screenshots) {
   Connect();
   for (int i = 0; i < 3; ++i) {

@@ -95,13 +95,6 @@ TEST(StaticMacText, OneFidReaderForTheCheckAndTheRow) {
   }
 }
 
-Tab::RowTexts Row(std::initializer_list<const char*> cells) {
-  Tab::RowTexts row;
-  int i = 0;
-  for (const char* cell : cells) row[i++] = cell;
-  return row;
-}
-
 TEST(StaticMacRows, RowToEntry) {
   struct Case {
     const char* name;
@@ -186,42 +179,6 @@ TEST(StaticMacRows, EntryToRowAndBack) {
 }
 
 // ---- the tab against the box
-
-class StaticMacTabTest : public HostedTabTest<Tab> {
- protected:
-  void ClearStoreControls() {
-    frame->settingsModified = false;
-    frame->UpdateStoreButton();
-  }
-  bool StoreControlsEnabled() const {
-    return ToolEnabled(ID_STORE) && MenuItemEnabled(ID_STORE) && frame->storeLabel->IsEnabled();
-  }
-  void SetEntry(size_t index, const Wire& w) { box->Switch().SetStaticMacEntry(index, {w.begin(), w.end()}); }
-  Tab::RowTexts Shown(int row) const {
-    Tab::RowTexts texts;
-    for (int col = 0; col < Tab::kColumnCount; ++col) texts[col] = grid->GetCellValue(row, col);
-    return texts;
-  }
-  // A grid event as the grid sends it; true when a handler took it.
-  bool SendGridEvent(wxEventType type, int row, int col) {
-    wxGridEvent event(grid->GetId(), type, grid, row, col);
-    return grid->GetEventHandler()->ProcessEvent(event);
-  }
-  // The user types text into a cell through the grid's editor.
-  void Type(int row, int col, const wxString& text) {
-    grid->SetGridCursor(row, col);
-    grid->EnableCellEditControl();
-    ASSERT_TRUE(grid->IsCellEditControlEnabled());
-    wxGridCellEditor* editor = grid->GetCellEditor(row, col);
-    auto* control = wxDynamicCast(editor->GetWindow(), wxTextCtrl);
-    editor->DecRef();  // GetCellEditor lends a reference
-    ASSERT_NE(control, nullptr);
-    control->SetValue(text);
-    grid->DisableCellEditControl();  // ends the edit: the grid sends "changed"
-    Pump();
-  }
-
-};
 
 TEST_F(StaticMacTabTest, GridHasTheTablesColumns) {
   EXPECT_EQ(grid->GetId(), 6000);

@@ -322,13 +322,14 @@ TEST_F(VlanPageTest, ValuesTheUserGaveAfterAFailedReadAreStoredAsShown) {
   ASSERT_EQ(box->Switch().Register(0x06, 0x50), 0x00);
 
   // Static MAC entry 5 (02:00:00:00:00:07, valid, ZOLT1) does not read when
-  // the tab is shown; the user ticks USB in its row, which is not written
-  // while the row's address is unknown.
+  // the tab is shown; the user ticks USB in its row, which is read first and
+  // written with the box's address and ports.
   box->Switch().SetStaticMacEntry(5, {0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x30, 0x00});
   box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x05, 0x00}));
   SelectTab(page->staticMacTab);
   box->ClearFaults();
   LeftClick(page->staticMacTab->grid, 5, StaticMacAdressTab::kFwdP1Column);
+  ASSERT_EQ(box->Switch().StaticMacEntry(5), (Bytes{0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x32, 0x00}));
 
   box->ClearReceived();
   messages.clear();
@@ -339,7 +340,7 @@ TEST_F(VlanPageTest, ValuesTheUserGaveAfterAFailedReadAreStoredAsShown) {
     const bool mdioRead = m.size() > 3 && m[0] == 0xF0 && m[1] == 0x02 && m[2] == 0x06;
     if (mdioRead || (m.size() > 2 && m[0] == 0xF2 && m[1] == 0x04)) reads.push_back(m);
   }
-  EXPECT_EQ(reads, std::vector<Message>{SmacRead(5)});
+  EXPECT_TRUE(reads.empty());
   EXPECT_TRUE(stored({0x55, 0x06, 0x50, 0x04, 0x00}));
   // The box's entry with the user's USB tick: ports 1 and 4.
   EXPECT_TRUE(stored({0x6D, 0x00, 0x05, 0x00, 0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0x32, 0x00, 0x00}));
