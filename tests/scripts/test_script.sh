@@ -2,11 +2,13 @@
 # ./test, the script that builds and runs every test, run on a copy of
 # itself whose tools are stand-ins (no build, no test is run): a build or
 # configure step that fails stops it with its own words and a non-zero exit
-# status, a build that passes lets it go on, and the build's progress lines
-# reach its output while the build still runs.
+# status, a build that passes lets it go on, the build's progress lines
+# reach its output while the build still runs, and a test stage that finds no
+# test fails.
 #   test_script.sh PATH/TO/test
-# The stand-in cmake does what the file $work/case says; ctest and the
-# scripts it calls succeed without doing anything.
+# The stand-in cmake does what the file $work/case says; ctest (but in the
+# case "no-tests", where the real ctest finds no test in the empty build
+# folders) and the scripts it calls succeed without doing anything.
 set -uo pipefail
 script=$1
 work=$(mktemp -d)
@@ -14,13 +16,13 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 cases=0
 
-mkdir -p "$work/tree/scripts" "$work/bin"
+mkdir -p "$work/tree/scripts" "$work/bin" "$work/ctest"
 cp "$script" "$work/tree/test"
 for stub in install-deps with-xvfb; do
   printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/$stub"
   chmod +x "$work/tree/scripts/$stub"
 done
-printf '#!/bin/sh\nexit 0\n' >"$work/bin/ctest"
+printf '#!/bin/sh\nexit 0\n' >"$work/ctest/ctest"
 mkfifo "$work/ack"
 # cmake -S . -B DIR ...: configures (or fails to); cmake --build DIR ...:
 # prints ninja's status lines and compiler messages and passes or fails. In
@@ -32,6 +34,7 @@ cat >"$work/bin/cmake" <<STUB
 mode=\$(cat "$work/case")
 if [ "\$1" != "--build" ]; then
   [ "\$mode" = configure-fails ] && { echo "CMake Error: stand-in configure failure"; exit 1; }
+  mkdir -p "\$4"
   exit 0
 fi
 case "\$mode" in
@@ -53,7 +56,7 @@ case "\$mode" in
     exit 0 ;;
 esac
 STUB
-chmod +x "$work/bin/ctest" "$work/bin/cmake"
+chmod +x "$work/ctest/ctest" "$work/bin/cmake"
 # Held open both ways, so that an answer written after the stand-in gave up
 # waiting never blocks.
 exec 5<>"$work/ack"
@@ -63,7 +66,8 @@ exec 5<>"$work/ack"
 # line that says the build is 4 of 40 steps on is answered through the FIFO
 # (only then: an answer left in it would let the next wait end at once).
 run() {
-  local line
+  local line path="$work/bin:$work/ctest:$PATH"
+  [ "$1" = no-tests ] && path="$work/bin:$PATH"
   echo "$1" >"$work/case"
   rm -rf "$work/seen" "$work/tree"/build*
   out="" status=""
@@ -71,7 +75,7 @@ run() {
     if [[ $line == "exit status "* ]]; then status=${line#exit status }; continue; fi
     out+="$line"$'\n'
     [ "$1" = streams ] && [ "$line" = "   build: 4 of 40 steps" ] && echo seen >&5
-  done < <(cd "$work/tree" && PATH="$work/bin:$PATH" bash test 2>&1; echo "exit status $?")
+  done < <(cd "$work/tree" && PATH="$path" bash test 2>&1; echo "exit status $?")
 }
 
 # check MODE NAME WANTED-STATUS (0 or "non-zero") WANTED-LINES... [-- UNWANTED-LINES...]
@@ -113,6 +117,10 @@ check build-passes "builds that pass let ./test go on" 0 \
   "   build: 4 of 40 steps" "   build: 40 of 40 steps" \
   "== tests in build" "== link tests under ThreadSanitizer" "== all tests passed" \
   -- "[4/40] Building CXX object 4.o" "== build of build failed"
+check no-tests "a test stage that finds no test stops ./test" non-zero \
+  "== tests in build" "No tests were found!!!" \
+  -- "== build build-asan: the tests with AddressSanitizer and UndefinedBehaviorSanitizer" \
+  "== all tests passed"
 
 # The progress line came while the build waited for it.
 cases=$((cases + 1))
