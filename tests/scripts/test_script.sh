@@ -2,13 +2,13 @@
 # ./test, the script that builds and runs every test, run on a copy of
 # itself whose tools are stand-ins (no build, no test is run): a build or
 # configure step that fails stops it with its own words and a non-zero exit
-# status, a build that passes lets it go on, the build's progress lines
-# reach its output while the build still runs, and a test stage that finds no
-# test fails.
+# status, a build that passes lets it go on, a test stage that finds no test
+# fails, and what it reports (the build's progress, a GUI shard's end)
+# reaches its output when it happens, not later.
 #   test_script.sh PATH/TO/test
-# The stand-in cmake does what the file $work/case says; ctest (but in the
-# case "no-tests", where the real ctest finds no test in the empty build
-# folders) and the scripts it calls succeed without doing anything.
+# The stand-ins do what the file $work/case says. ctest and the scripts it
+# calls succeed without doing anything, but in the case "no-tests" the real
+# ctest finds no test in the empty build folders.
 set -uo pipefail
 script=$1
 work=$(mktemp -d)
@@ -18,17 +18,13 @@ cases=0
 
 mkdir -p "$work/tree/scripts" "$work/bin" "$work/ctest"
 cp "$script" "$work/tree/test"
-for stub in install-deps with-xvfb; do
-  printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/$stub"
-  chmod +x "$work/tree/scripts/$stub"
-done
-printf '#!/bin/sh\nexit 0\n' >"$work/ctest/ctest"
+printf '#!/bin/sh\nexit 0\n' >"$work/tree/scripts/install-deps"
 mkfifo "$work/ack"
+
 # cmake -S . -B DIR ...: configures (or fails to); cmake --build DIR ...:
 # prints ninja's status lines and compiler messages and passes or fails. In
 # the case "streams" the build of build/ stops after its fourth of 40 steps
-# until the line saying so has been seen (at most a minute), and notes in
-# $work/seen that it was.
+# until the line saying so has been seen.
 cat >"$work/bin/cmake" <<STUB
 #!/bin/bash
 mode=\$(cat "$work/case")
@@ -45,10 +41,7 @@ case "\$mode" in
     exit 1 ;;
   streams)
     echo "[4/40] Building CXX object a.o"
-    if [ "\$2" = build ]; then
-      exec 3<>"$work/ack"
-      read -r -t 60 -u 3 answer && echo "\$answer" >"$work/seen"
-    fi
+    [ "\$2" = build ] && "$work/await"
     echo "[40/40] Linking CXX executable tool"
     exit 0 ;;
   *)
@@ -56,33 +49,75 @@ case "\$mode" in
     exit 0 ;;
 esac
 STUB
-chmod +x "$work/ctest/ctest" "$work/bin/cmake"
-# Held open both ways, so that an answer written after the stand-in gave up
+# ctest: in the case "shards" it lists GUI tests, so that the GUI stage runs.
+cat >"$work/ctest/ctest" <<STUB
+#!/bin/sh
+if [ "\$(cat "$work/case")" = shards ]; then
+  for arg; do [ "\$arg" = -N ] && echo "Total Tests: 4"; done
+fi
+exit 0
+STUB
+# scripts/with-xvfb ctest --test-dir DIR -L gui -I K,,N ...: GUI shard K of
+# N passes; in the case "shards" shard 1 of build/ ends only after the end of
+# shard 2 has been seen.
+cat >"$work/tree/scripts/with-xvfb" <<STUB
+#!/bin/bash
+shard=\${7%%,*}
+[ "\$(cat "$work/case")" = shards ] && [ "\$3" = build ] && [ "\$shard" = 1 ] && "$work/await"
+echo "100% tests passed, 0 tests failed out of 1"
+echo "Total Test time (real) =   0.01 sec"
+exit 0
+STUB
+# await: waits (at most a minute) for the watcher's answer through the FIFO
+# and notes in $work/seen that it came.
+cat >"$work/await" <<STUB
+#!/bin/bash
+exec 3<>"$work/ack"
+read -r -t 60 -u 3 answer && echo "\$answer" >"$work/seen"
+exit 0
+STUB
+chmod +x "$work/bin/cmake" "$work/ctest/ctest" "$work/tree/scripts/with-xvfb" "$work/tree/scripts/install-deps" \
+  "$work/await"
+# Held open both ways, so that an answer written after a stand-in gave up
 # waiting never blocks.
 exec 5<>"$work/ack"
 
-# run MODE: runs ./test in the copy; $out gets what it printed and $status
-# its exit status. Each line is read as it comes; in the case "streams" the
-# line that says the build is 4 of 40 steps on is answered through the FIFO
-# (only then: an answer left in it would let the next wait end at once).
+# run MODE [PATTERN]: runs ./test in the copy; $out gets what it printed and
+# $status its exit status. Each line is read as it comes; the first that
+# matches PATTERN (a bash pattern) is answered through the FIFO.
 run() {
-  local line path="$work/bin:$work/ctest:$PATH"
-  [ "$1" = no-tests ] && path="$work/bin:$PATH"
-  echo "$1" >"$work/case"
+  local mode=$1 pattern=${2:-} line path="$work/bin:$work/ctest:$PATH"
+  [ "$mode" = no-tests ] && path="$work/bin:$PATH"
+  echo "$mode" >"$work/case"
   rm -rf "$work/seen" "$work/tree"/build*
+  # An answer that came too late for an earlier run must not end this one's
+  # wait at once.
+  while read -r -t 0.01 -u 5 line; do :; done
   out="" status=""
   while IFS= read -r line; do
     if [[ $line == "exit status "* ]]; then status=${line#exit status }; continue; fi
     out+="$line"$'\n'
-    [ "$1" = streams ] && [ "$line" = "   build: 4 of 40 steps" ] && echo seen >&5
+    if [ -n "$pattern" ] && [[ $line == $pattern ]]; then
+      echo seen >&5
+      pattern=""
+    fi
   done < <(cd "$work/tree" && PATH="$path" bash test 2>&1; echo "exit status $?")
+}
+
+report() {  # report NAME WHAT-WAS-WRONG
+  cases=$((cases + 1))
+  if [ -n "$2" ]; then
+    echo "FAIL $1: $2 output:"
+    sed 's/^/  | /' <<<"$out"
+    failures=$((failures + 1))
+  else
+    echo "ok   $1 (exit $status)"
+  fi
 }
 
 # check MODE NAME WANTED-STATUS (0 or "non-zero") WANTED-LINES... [-- UNWANTED-LINES...]
 check() {
-  local mode=$1 name=$2 wanted_status=$3 wrong=""; shift 3
-  local unwanted=false line
-  cases=$((cases + 1))
+  local mode=$1 name=$2 wanted_status=$3 wrong="" unwanted=false line; shift 3
   run "$mode"
   if [ "$wanted_status" = 0 ] && [ "$status" != 0 ]; then wrong+="exit $status (wanted 0); "; fi
   if [ "$wanted_status" != 0 ] && { [ -z "$status" ] || [ "$status" = 0 ]; }; then
@@ -96,13 +131,17 @@ check() {
       $unwanted || wrong+="did not print \"$line\"; "
     fi
   done
-  if [ -n "$wrong" ]; then
-    echo "FAIL $name: $wrong output:"
-    sed 's/^/  | /' <<<"$out"
-    failures=$((failures + 1))
-  else
-    echo "ok   $name (exit $status)"
-  fi
+  report "$name" "$wrong"
+}
+
+# check_comes_early MODE NAME PATTERN: the line matching PATTERN came while
+# the stand-in that waits for it still ran, and ./test passed.
+check_comes_early() {
+  local wrong=""
+  run "$1" "$3"
+  [ "$status" = 0 ] || wrong+="exit ${status:-unknown} (wanted 0); "
+  [ -f "$work/seen" ] || wrong+="no line \"$3\" came while the stand-in waited for it; "
+  report "$2" "$wrong"
 }
 
 check build-fails "a failed build stops ./test" non-zero \
@@ -121,17 +160,12 @@ check no-tests "a test stage that finds no test stops ./test" non-zero \
   "== tests in build" "No tests were found!!!" \
   -- "== build build-asan: the tests with AddressSanitizer and UndefinedBehaviorSanitizer" \
   "== all tests passed"
-
-# The progress line came while the build waited for it.
-cases=$((cases + 1))
-run streams
-if [ "$status" = 0 ] && [ -f "$work/seen" ]; then
-  echo "ok   the build's progress lines come as they happen"
+check_comes_early streams "the build's progress lines come as they happen" "   build: 4 of 40 steps"
+check_comes_early shards "a GUI shard is reported when it ends" "-- shard 2 of [0-9]"
+if ! grep -qx -- "-- shard 1 of [0-9]" <<<"$out" || ! grep -qx "100% tests passed, 0 tests failed out of 1" <<<"$out"; then
+  report "every GUI shard is reported with its summary" "a shard or its summary is missing;"
 else
-  echo "FAIL the build's progress lines come as they happen: the line \"   build: 4 of 40 steps\"" \
-    "did not come while the build ran (exit ${status:-unknown}), output:"
-  sed 's/^/  | /' <<<"$out"
-  failures=$((failures + 1))
+  report "every GUI shard is reported with its summary" ""
 fi
 
 echo "$((cases - failures)) passed, $failures failed"
