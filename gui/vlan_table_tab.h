@@ -198,7 +198,6 @@ class VlanTab : public controls::ZOLTControlFrame {
   int groupsKnown_ = 0;
   // The 802.1Q tick as it was before the load in progress set it.
   bool switchBeforeLoad_ = false;
-  bool switchKnownBeforeLoad_ = false;
 
   // Reads one cell of the port grid from the box into the grid; false when
   // the read fails (the PVID cell then says "error", a flag shows clear).

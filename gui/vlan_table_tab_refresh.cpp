@@ -204,7 +204,6 @@ void VlanTab::TakeGivenPortCell(int row, int col) {
 
 void VlanTab::TakeLoadedSwitch(bool shownBefore) {
   switchBeforeLoad_ = shownBefore;
-  switchKnownBeforeLoad_ = switchKnown_;
   switchKnown_ = true;
 }
 
