@@ -5,7 +5,7 @@
 namespace qelgui {
 
 namespace {
-thread_local RequestBatch *innermost = nullptr;
+thread_local RequestBatch* innermost = nullptr;
 }  // namespace
 
 RequestBatch::RequestBatch() : outer_(innermost), seen_(req_unanswered_in_a_row()) { innermost = this; }

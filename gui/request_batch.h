@@ -23,15 +23,15 @@ class RequestBatch {
  public:
   RequestBatch();
   ~RequestBatch();
-  RequestBatch(const RequestBatch &) = delete;
-  RequestBatch &operator=(const RequestBatch &) = delete;
+  RequestBatch(const RequestBatch&) = delete;
+  RequestBatch& operator=(const RequestBatch&) = delete;
 
   // True once the box has left two requests in a row unanswered, at least
   // one of them made since the outermost batch began: make no more.
   bool BoxSilent();
 
  private:
-  RequestBatch *outer_;
+  RequestBatch* outer_;
   unsigned seen_;       // the link's count of unanswered requests in a row, as last seen
   bool asked_ = false;  // the count has changed since the batch began
 };

@@ -46,7 +46,7 @@ enum VlanTabIndex { kDynamicMacTab = 0, kVlanTableTab = 1, kStaticMacTab = 2, kP
 constexpr Ticks kVlanOnly = {false, false, true, false};
 
 bool RealSecond() {
-  const char *real = std::getenv("ZQ_SILENT_BOX_REAL_SECOND");
+  const char* real = std::getenv("ZQ_SILENT_BOX_REAL_SECOND");
   return real && std::string(real) == "1";
 }
 
@@ -85,14 +85,14 @@ class SilentBoxFixture : public GuiFixture {
 
  public:
   // A file of the pages' settings, saved while the box answers.
-  std::string SaveFile(const std::string &name, const Ticks &ticks) {
+  std::string SaveFile(const std::string& name, const Ticks& ticks) {
     const std::string path = dir + "/" + name;
     ScriptedFileDialog files(path);
     AnswerSelection(ticks);
     RunCommand(ID_SAVE_CONFIG);
     return path;
   }
-  void Load(const std::string &path, const Ticks &ticks) {
+  void Load(const std::string& path, const Ticks& ticks) {
     ScriptedFileDialog files(path);
     AnswerSelection(ticks);
     RunCommand(ID_LOAD_CONFIG);
@@ -120,23 +120,23 @@ class SilentBoxFixture : public GuiFixture {
     ASSERT_TRUE(frame->canPage->modified);
   }
 
-  emu::Box *box = nullptr;
+  emu::Box* box = nullptr;
   std::string dir;
 };
 
 // ---- every action with a box that answers nothing
 
 struct SilentCase {
-  const char *name;
+  const char* name;
   // Done while the box still answers.
-  std::function<void(SilentBoxFixture &)> prepare;
-  std::function<void(SilentBoxFixture &)> action;
+  std::function<void(SilentBoxFixture&)> prepare;
+  std::function<void(SilentBoxFixture&)> action;
   // The most requests the box may receive during the action, and why.
   size_t bound;
-  const char *reason;
+  const char* reason;
 };
 
-void PrintTo(const SilentCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const SilentCase& c, std::ostream* os) { *os << c.name; }
 
 // Two requests left unanswered tell that the box is silent: a batch of
 // requests stops there. After a time-out the link checks the next request's
@@ -147,7 +147,7 @@ constexpr size_t kStopsAtSilence = 2;
 class SilentBoxTest : public SilentBoxFixture, public ::testing::WithParamInterface<SilentCase> {};
 
 TEST_P(SilentBoxTest, TheActionAsksAFewRequestsOnly) {
-  const SilentCase &c = GetParam();
+  const SilentCase& c = GetParam();
   if (c.prepare) c.prepare(*this);
   Pump();
   box->AddFault({emu::Fault::Silence, -1, -1, -1});
@@ -163,7 +163,12 @@ TEST_P(SilentBoxTest, TheActionAsksAFewRequestsOnly) {
   const size_t asked = box->Received().size();
   const double scale = RealSecond() ? 1.0 : 1000.0 / static_cast<double>(kShortSecond.count());
   std::printf("silent box, %s: %zu requests, held %.1f s\n", c.name, asked, elapsed * scale);
-  EXPECT_LE(asked, c.bound) << c.reason;
+  std::string log;
+  for (const Message& m : Received(*box)) {
+    for (uint8_t byte : m) log += wxString::Format("%02X ", byte).ToStdString();
+    log += "| ";
+  }
+  EXPECT_LE(asked, c.bound) << c.reason << "; the box received: " << log;
   // What it did ask is what it could not do without: at least one request,
   // so that a box back again is seen.
   EXPECT_GE(asked, 1u);
@@ -172,71 +177,61 @@ TEST_P(SilentBoxTest, TheActionAsksAFewRequestsOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Actions, SilentBoxTest,
     ::testing::Values(
-        SilentCase{"PortConfigPage", [](SilentBoxFixture &f) { f.TurnToPage(kSniffingPage); },
-                   [](SilentBoxFixture &f) { f.TurnToPage(kPortConfigPage); }, kStopsAtSilence,
-                   "the page's reads stop at the second unanswered one; the "
-                   "box's CAN trace is not stopped then"},
-        SilentCase{"SniffingPage", nullptr, [](SilentBoxFixture &f) { f.TurnToPage(kSniffingPage); }, kStopsAtSilence,
+        SilentCase{"PortConfigPage", [](SilentBoxFixture& f) { f.TurnToPage(kSniffingPage); },
+                   [](SilentBoxFixture& f) { f.TurnToPage(kPortConfigPage); }, kStopsAtSilence,
+                   "the page's reads stop at the second unanswered one; the box's CAN trace is not stopped then"},
+        SilentCase{"SniffingPage", nullptr, [](SilentBoxFixture& f) { f.TurnToPage(kSniffingPage); }, kStopsAtSilence,
                    "the page's reads stop at the second unanswered one"},
-        SilentCase{"VlanPagePortBasedTabDue", [](SilentBoxFixture &f) { f.MakeVlanTabsDue(kPortBasedTab); },
-                   [](SilentBoxFixture &f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
-                   "the CAN trace's stop, then the matrix read stops at its first "
-                   "failure"},
-        SilentCase{"VlanPageVlanTableTabDue", [](SilentBoxFixture &f) { f.MakeVlanTabsDue(kVlanTableTab); },
-                   [](SilentBoxFixture &f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
-                   "the CAN trace's stop, then the 802.1Q read: silent, no port cell "
-                   "or group is asked"},
-        SilentCase{"VlanPageStaticMacTabDue", [](SilentBoxFixture &f) { f.MakeVlanTabsDue(kStaticMacTab); },
-                   [](SilentBoxFixture &f) { f.TurnToPage(kVlanPage); }, 3,
-                   "the CAN trace's stop, then the table's rows until two are "
-                   "unanswered"},
-        SilentCase{"VlanPageDynamicMacTabDue", [](SilentBoxFixture &f) { f.MakeVlanTabsDue(kDynamicMacTab); },
-                   [](SilentBoxFixture &f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
-                   "the CAN trace's stop, then the table read stops at its first "
-                   "failure"},
-        SilentCase{"CounterPage", nullptr, [](SilentBoxFixture &f) { f.TurnToPage(kCounterPage); }, 1,
+        SilentCase{"VlanPagePortBasedTabDue", [](SilentBoxFixture& f) { f.MakeVlanTabsDue(kPortBasedTab); },
+                   [](SilentBoxFixture& f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
+                   "the CAN trace's stop, then the matrix read stops at its first failure"},
+        SilentCase{"VlanPageVlanTableTabDue", [](SilentBoxFixture& f) { f.MakeVlanTabsDue(kVlanTableTab); },
+                   [](SilentBoxFixture& f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
+                   "the CAN trace's stop, then the 802.1Q read: silent, no port cell or group is asked"},
+        SilentCase{"VlanPageStaticMacTabDue", [](SilentBoxFixture& f) { f.MakeVlanTabsDue(kStaticMacTab); },
+                   [](SilentBoxFixture& f) { f.TurnToPage(kVlanPage); }, 3,
+                   "the CAN trace's stop, then the table's rows until two are unanswered"},
+        SilentCase{"VlanPageDynamicMacTabDue", [](SilentBoxFixture& f) { f.MakeVlanTabsDue(kDynamicMacTab); },
+                   [](SilentBoxFixture& f) { f.TurnToPage(kVlanPage); }, kStopsAtSilence,
+                   "the CAN trace's stop, then the table read stops at its first failure"},
+        SilentCase{"CounterPage", nullptr, [](SilentBoxFixture& f) { f.TurnToPage(kCounterPage); }, 1,
                    "the CAN trace's stop only"},
-        SilentCase{"CounterRefresh", [](SilentBoxFixture &f) { f.TurnToPage(kCounterPage); },
-                   [](SilentBoxFixture &f) { f.PressCounterRefresh(); }, kStopsAtSilence,
+        SilentCase{"CounterRefresh", [](SilentBoxFixture& f) { f.TurnToPage(kCounterPage); },
+                   [](SilentBoxFixture& f) { f.PressCounterRefresh(); }, kStopsAtSilence,
                    "the 34 counters' reads stop at the second unanswered one"},
-        SilentCase{"LifeCycleSettingsPage", nullptr, [](SilentBoxFixture &f) { f.TurnToPage(kCanPage); },
+        SilentCase{"LifeCycleSettingsPage", nullptr, [](SilentBoxFixture& f) { f.TurnToPage(kCanPage); },
                    kStopsAtSilence, "the page's six reads stop at the second unanswered one"},
-        SilentCase{"FirmwareFlashPage", nullptr, [](SilentBoxFixture &f) { f.TurnToPage(kFirmwarePage); }, 1,
+        SilentCase{"FirmwareFlashPage", nullptr, [](SilentBoxFixture& f) { f.TurnToPage(kFirmwarePage); }, 1,
                    "the CAN trace's stop only"},
-        SilentCase{"LoadAllSections", [](SilentBoxFixture &f) { f.SaveFile("all.xml", kAllPages); },
-                   [](SilentBoxFixture &f) { f.Load(f.dir + "/all.xml", kAllPages); }, 3,
-                   "one batch: Port Config's reads find the box silent, nothing more "
-                   "is read or written"},
+        SilentCase{"LoadAllSections", [](SilentBoxFixture& f) { f.SaveFile("all.xml", kAllPages); },
+                   [](SilentBoxFixture& f) { f.Load(f.dir + "/all.xml", kAllPages); }, 3,
+                   "one batch: Port Config's reads find the box silent, nothing more is read or written"},
         SilentCase{"LoadVlanOnlyTabsDue",
-                   [](SilentBoxFixture &f) {
+                   [](SilentBoxFixture& f) {
                      f.SaveFile("vlan.xml", kVlanOnly);
                      f.MakeVlanTabsDue(kPortBasedTab);
                    },
-                   [](SilentBoxFixture &f) { f.Load(f.dir + "/vlan.xml", kVlanOnly); }, 3,
-                   "one batch: the first tab's reads find the box silent, the others "
-                   "ask nothing"},
+                   [](SilentBoxFixture& f) { f.Load(f.dir + "/vlan.xml", kVlanOnly); }, 3,
+                   "one batch: the first tab's reads find the box silent, the others ask nothing"},
         SilentCase{"LoadVlanOnlyVlanTableTabDue",
-                   [](SilentBoxFixture &f) {
+                   [](SilentBoxFixture& f) {
                      f.SaveFile("vlan.xml", kVlanOnly);
                      f.frame->vlanPage->vlanTab->Invalidate();  // the other tabs stay read
                    },
-                   [](SilentBoxFixture &f) { f.Load(f.dir + "/vlan.xml", kVlanOnly); }, kStopsAtSilence,
-                   "the 802.1Q read and the first port cell: no other cell, group, "
-                   "tick or matrix row is asked"},
-        SilentCase{"SaveAllSections", nullptr, [](SilentBoxFixture &f) { f.SaveFile("saved.xml", kAllPages); }, 3,
+                   [](SilentBoxFixture& f) { f.Load(f.dir + "/vlan.xml", kVlanOnly); }, kStopsAtSilence,
+                   "the 802.1Q read and the first port cell: no other cell, group, tick or matrix row is asked"},
+        SilentCase{"SaveAllSections", nullptr, [](SilentBoxFixture& f) { f.SaveFile("saved.xml", kAllPages); }, 3,
                    "one batch: the pages' reads stop at the second unanswered one"},
-        SilentCase{"Store", [](SilentBoxFixture &f) { f.frame->settingsModified = true; },
-                   [](SilentBoxFixture &f) { f.RunCommand(ID_STORE); }, 3,
+        SilentCase{"Store", [](SilentBoxFixture& f) { f.frame->settingsModified = true; },
+                   [](SilentBoxFixture& f) { f.RunCommand(ID_STORE); }, 3,
                    "the first E2P write the box does not take ends the store"},
-        SilentCase{"ExitSendingLifeCycleChanges", [](SilentBoxFixture &f) { f.TypeOnLifeCyclePage(); },
-                   [](SilentBoxFixture &f) {
+        SilentCase{"ExitSendingLifeCycleChanges", [](SilentBoxFixture& f) { f.TypeOnLifeCyclePage(); },
+                   [](SilentBoxFixture& f) {
                      f.answers = {wxYES};  // "Assing changes to device?"
                      f.RunCommand(ID_EXIT);
                    },
-                   1,
-                   "the send stops at its first request not answered, and the "
-                   "program stays open"}),
-    [](const ::testing::TestParamInfo<SilentCase> &info) { return std::string(info.param.name); });
+                   1, "the send stops at its first request not answered, and the program stays open"}),
+    [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
 // The load with all sections names what it could not send.
 TEST_F(SilentBoxFixture, ALoadNamesThePagesItCouldNotSend) {
@@ -247,9 +242,8 @@ TEST_F(SilentBoxFixture, ALoadNamesThePagesItCouldNotSend) {
   Load(path, {true, true, false, false});
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].caption, "Error");
-  EXPECT_NE(messages[0].message.Find("The device stopped answering: the loaded settings of Port "
-                                     "Config Panel and Sniffing Panel "
-                                     "were not all sent to it."),
+  EXPECT_NE(messages[0].message.Find("The device stopped answering: the loaded settings of Port Config Panel and "
+                                     "Sniffing Panel were not all sent to it."),
             wxNOT_FOUND)
       << messages[0].message;
 }
@@ -257,12 +251,12 @@ TEST_F(SilentBoxFixture, ALoadNamesThePagesItCouldNotSend) {
 // ---- a single answer missed costs only its own request
 
 struct DropCase {
-  const char *name;
-  std::function<void(SilentBoxFixture &)> prepare;
-  std::function<void(SilentBoxFixture &)> action;
+  const char* name;
+  std::function<void(SilentBoxFixture&)> prepare;
+  std::function<void(SilentBoxFixture&)> action;
 };
 
-void PrintTo(const DropCase &c, std::ostream *os) { *os << c.name; }
+void PrintTo(const DropCase& c, std::ostream* os) { *os << c.name; }
 
 class OneMissedAnswerTest : public SilentBoxFixture, public ::testing::WithParamInterface<DropCase> {};
 
@@ -270,7 +264,7 @@ class OneMissedAnswerTest : public SilentBoxFixture, public ::testing::WithParam
 // first request left unanswered. The second run asks all the first did:
 // the rest of the page is read.
 TEST_P(OneMissedAnswerTest, TheRestOfThePageIsRead) {
-  const DropCase &c = GetParam();
+  const DropCase& c = GetParam();
   if (c.prepare) c.prepare(*this);
   box->ClearReceived();
   c.action(*this);
@@ -290,20 +284,20 @@ TEST_P(OneMissedAnswerTest, TheRestOfThePageIsRead) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pages, OneMissedAnswerTest,
-    ::testing::Values(DropCase{"PortConfigPage", [](SilentBoxFixture &f) { f.TurnToPage(kSniffingPage); },
-                               [](SilentBoxFixture &f) { f.TurnToPage(kPortConfigPage); }},
-                      DropCase{"LifeCycleSettingsPage", [](SilentBoxFixture &f) { f.TurnToPage(kCounterPage); },
-                               [](SilentBoxFixture &f) { f.TurnToPage(kCanPage); }},
-                      DropCase{"CounterRefresh", [](SilentBoxFixture &f) { f.TurnToPage(kCounterPage); },
-                               [](SilentBoxFixture &f) { f.PressCounterRefresh(); }},
+    ::testing::Values(DropCase{"PortConfigPage", [](SilentBoxFixture& f) { f.TurnToPage(kSniffingPage); },
+                               [](SilentBoxFixture& f) { f.TurnToPage(kPortConfigPage); }},
+                      DropCase{"LifeCycleSettingsPage", [](SilentBoxFixture& f) { f.TurnToPage(kCounterPage); },
+                               [](SilentBoxFixture& f) { f.TurnToPage(kCanPage); }},
+                      DropCase{"CounterRefresh", [](SilentBoxFixture& f) { f.TurnToPage(kCounterPage); },
+                               [](SilentBoxFixture& f) { f.PressCounterRefresh(); }},
                       DropCase{"VlanTableTabInALoad",
-                               [](SilentBoxFixture &f) {
+                               [](SilentBoxFixture& f) {
                                  if (f.frame->pageBook->GetSelection() == kVlanPage) f.TurnToPage(kPortConfigPage);
                                  f.MakeVlanTabsDue(kVlanTableTab);
                                  f.frame->vlanPage->vlanTab->needsRefresh = true;
                                },
-                               [](SilentBoxFixture &f) { f.frame->vlanPage->vlanTab->RefreshAllRegisters(); }}),
-    [](const ::testing::TestParamInfo<DropCase> &info) { return std::string(info.param.name); });
+                               [](SilentBoxFixture& f) { f.frame->vlanPage->vlanTab->RefreshAllRegisters(); }}),
+    [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
 // A box whose first answer after a silence comes again: the next action
 // reads it whole, however silent it was before.
