@@ -233,6 +233,26 @@ INSTANTIATE_TEST_SUITE_P(
                    1, "the send stops at its first request not answered, and the program stays open"}),
     [](const ::testing::TestParamInfo<SilentCase>& info) { return std::string(info.param.name); });
 
+// A box that falls silent once connected: the pages' reads after the
+// connect are one batch, and stop at the second request left unanswered
+// instead of going on page after page.
+TEST_F(SilentBoxFixture, ABoxFallingSilentAfterTheConnectCostsTheConnectedReadsAFewRequests) {
+  box->AddFault({emu::Fault::Silence, 0xF0, 0x02, 1});  // from the first MDIO read on
+  box->ClearReceived();
+  {
+    ShortSecond second;
+    RunCommand(ID_UPDATE_DEVICE_LIST);  // connects again; the version reads are answered
+  }
+  ASSERT_EQ(StatusText(2), "Connected");
+  const std::vector<Message> log = Received(*box);
+  size_t silentFrom = log.size();
+  for (size_t i = 0; i < log.size() && silentFrom == log.size(); ++i) {
+    if (log[i].size() >= 2 && log[i][0] == 0xF0 && log[i][1] == 0x02) silentFrom = i;
+  }
+  ASSERT_LT(silentFrom, log.size());
+  EXPECT_LE(log.size() - silentFrom, kStopsAtSilence);
+}
+
 // The load with all sections names what it could not send.
 TEST_F(SilentBoxFixture, ALoadNamesThePagesItCouldNotSend) {
   const std::string path = SaveFile("all.xml", kAllPages);
