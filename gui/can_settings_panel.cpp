@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "device/switchlib/commands.h"
 #include "device/zolt_device.h"
 #include "gui/reg_controls.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -321,13 +323,22 @@ void CanSettingsPanel::RefreshOnEnter() {
 
 void CanSettingsPanel::RefreshAllRegisters() {
   holdsLoadedSettings = false;
-  // Each read leaves its values as they were when it fails.
-  can_bit_timing_get(&bitTiming);
-  can_filter_get(&filterBlock);
-  lc_sleep_get(&timeToSleep, &specificIds);
-  lc_pulse_get(&pulseWidth, &pulseThreshold);
-  lc_wake_src_get(&wakeSource);
-  can_mode_get(&canMode);
+  // Each read leaves its values as they were when it fails; once the box
+  // has stopped answering, the reads after it are not made and leave theirs
+  // as they were too.
+  RequestBatch batch;
+  const std::function<void()> reads[] = {
+      [this] { can_bit_timing_get(&bitTiming); },
+      [this] { can_filter_get(&filterBlock); },
+      [this] { lc_sleep_get(&timeToSleep, &specificIds); },
+      [this] { lc_pulse_get(&pulseWidth, &pulseThreshold); },
+      [this] { lc_wake_src_get(&wakeSource); },
+      [this] { can_mode_get(&canMode); },
+  };
+  for (const auto& read : reads) {
+    if (batch.BoxSilent()) break;
+    read();
+  }
 
   ShowBitTiming();
   // Setting a text field raises its change event, which marks the page.

@@ -4,6 +4,7 @@
 
 #include "gui/app_context.h"
 #include "gui/main_frame.h"
+#include "gui/request_batch.h"
 
 namespace qelgui::controls {
 
@@ -41,11 +42,24 @@ void ZOLTControlFrame::ApplyRegister(int id) {
 }
 
 void ZOLTControlFrame::RefreshAllRegisters() {
-  for (ZOLTControl* control : Controls()) control->getValue();
+  // A box that stopped answering leaves the controls after it as they were.
+  RequestBatch batch;
+  for (ZOLTControl* control : Controls()) {
+    if (batch.BoxSilent()) break;
+    control->getValue();
+  }
 }
 
 void ZOLTControlFrame::ApplyAllRegisters() {
-  for (ZOLTControl* control : Controls()) control->setValue();
+  RequestBatch batch;
+  applyStopped = false;
+  for (ZOLTControl* control : Controls()) {
+    if (batch.BoxSilent()) {
+      applyStopped = true;
+      break;
+    }
+    control->setValue();
+  }
 }
 
 void ZOLTControlFrame::OnShow(wxShowEvent& event) { event.Skip(); }

@@ -45,7 +45,8 @@ class ZOLTControlFrame : public wxPanel {
   virtual void ApplyRegister(int id);
   // Reads every control from the box, in creation order.
   virtual void RefreshAllRegisters();
-  // Writes every control to the box, in creation order.
+  // Writes every control to the box, in creation order, until the box stops
+  // answering; applyStopped then tells that some were not written.
   virtual void ApplyAllRegisters();
   // A user's change has been written to the box: the settings are no longer
   // the stored ones, so the main window enables its store controls.
@@ -63,6 +64,9 @@ class ZOLTControlFrame : public wxPanel {
 
   MainFrame* mainFrame = nullptr;  // the main window, taken at construction
   bool needsRefresh = false;
+  // The last ApplyAllRegisters stopped before it had written every control:
+  // the box had stopped answering.
+  bool applyStopped = false;
 
  protected:
   // Window id to control; the controls are children of the page and not

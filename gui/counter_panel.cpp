@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "device/switchlib/dmac_mib.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -115,7 +116,15 @@ void CounterPanel::OnRefreshPort1(wxCommandEvent&) { RefreshGroup(kUsbGroup); }
 
 void CounterPanel::RefreshGroup(int group) {
   MibCounterEntry* table = TableOf(group);
-  mib_tab_read(static_cast<uint8_t>(kGroupPorts[group]), table);
+  // Counter by counter, so that a box that stopped answering does not cost
+  // every counter its time-out; a counter not read keeps what it showed.
+  RequestBatch batch;
+  for (MibCounterEntry* e = table; e->name; ++e) {
+    if (batch.BoxSilent()) break;
+    MibCounterEntry one[2] = {*e, {0, 0, nullptr}};
+    mib_tab_read(static_cast<uint8_t>(kGroupPorts[group]), one);
+    e->value = one[0].value;
+  }
   wxListCtrl* list = counterLists[group];
   for (size_t i = 0; table[i].name && i < valueTexts.size(); ++i) {
     valueTexts[i] = MibValueText(table[i].value);

@@ -27,6 +27,7 @@
 #include "gui/port_config_panel.h"
 #include "gui/sniffing_panel.h"
 #include "gui/vlan_panel.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -235,6 +236,9 @@ void MainFrame::BroadcastToPages(const wxEvent& event) {
 void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
   const int leaving = event.GetOldSelection();
   const int entering = event.GetSelection();
+  // Leaving one page and entering the next ask the box as one batch: once it
+  // has stopped answering, nothing more is asked.
+  RequestBatch batch;
   // A send that failed keeps the user on the page with the values it holds.
   if (leaving == kCanPage && canPage->modified && !AskToSendLifeCycleChanges(Leaving::Page)) {
     event.Veto();
@@ -249,7 +253,7 @@ void MainFrame::OnPageChanging(wxBookCtrlEvent& event) {
   }
   if (entering == kCanPage) {
     canPage->RefreshOnEnter();
-  } else {
+  } else if (!batch.BoxSilent()) {
     can_trace_stop();
   }
 }

@@ -11,6 +11,7 @@
 #include "gui/firmware_page_slot.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -40,6 +41,7 @@ bool MainFrame::HoldsUnsentLifeCycleValues() const {
 void MainFrame::OnExit(wxCommandEvent&) { Close(); }
 
 void MainFrame::OnClose(wxCloseEvent& event) {
+  RequestBatch batch;  // what leaving asks the box
   if (event.CanVeto() && RefuseCloseDuringUpdate()) {
     event.Veto();
     return;

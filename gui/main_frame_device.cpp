@@ -13,6 +13,7 @@
 #include "gui/device_events_wx.h"
 #include "gui/main_frame.h"
 #include "gui/message_box.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -125,6 +126,9 @@ void MainFrame::OnConnected() {
   statusBar->SetStatusText("Connected", 2);
 
   BroadcastToPages(wxThreadEvent(EVT_DEVICE_CONNECTED, wxID_ANY));
+  // The pages read as one batch: a box that stops answering costs a few
+  // time-outs, not a few for every page.
+  RequestBatch batch;
   for (size_t i = 0; i < pageBook->GetPageCount(); ++i) {
     wxWindow* page = pageBook->GetPage(i);
     page->Enable();

@@ -15,6 +15,7 @@
 #include "gui/vlan_panel.h"
 #include "gui/web_links.h"
 #include "gui/xml_config.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -61,6 +62,7 @@ void MainFrame::ResetDevice(wxCommandEvent&) {
   wxWindowDisabler disabler;
   wxBusyCursor busy;
   zolt::ZOLTDevice::GetInstance().HardReset();  // a failed reset shows in the reads that follow
+  RequestBatch batch;  // the pages' reads, as after a connect
   for (size_t i = 0; i < pageBook->GetPageCount(); ++i) {
     if (auto* page = controls::AsControlFrame(pageBook->GetPage(i))) {
       page->RefreshAllRegisters();

@@ -11,6 +11,7 @@
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
 #include "gui/page_help.h"
+#include "gui/request_batch.h"
 #include "gui/store_settings.h"
 #include "gui/vlan_panel.h"
 
@@ -135,10 +136,13 @@ void PortBasedVlanTab::Invalidate() {
 
 bool PortBasedVlanTab::ReadUnknownRows(int* failedRow) {
   // ZOLT1's row first, as the membership is read whole.
+  // It stops at the first row that does not read; a box already found
+  // silent in the batch this read is part of is not asked.
+  RequestBatch batch;
   int nibbles[kMatrixPorts] = {-1, -1, -1, -1};
   for (int row = kMatrixPorts - 1; row >= 0; --row) {
     if (RowKnown(row)) continue;
-    nibbles[row] = pvlan_get(static_cast<uint8_t>(row + 1));
+    nibbles[row] = batch.BoxSilent() ? -1 : pvlan_get(static_cast<uint8_t>(row + 1));
     if (nibbles[row] < 0) {
       if (failedRow) *failedRow = row;
       return false;
@@ -151,10 +155,13 @@ bool PortBasedVlanTab::ReadUnknownRows(int* failedRow) {
 }
 
 unsigned PortBasedVlanTab::WriteKnownRows(unsigned wanted, bool* written) {
+  // Once the box has stopped answering, the rows left are neither read nor
+  // written: they count as not written.
+  RequestBatch batch;
   unsigned notWritten = 0;
   for (int row = 0; row < kMatrixPorts; ++row) {
     if (!((wanted >> row) & 1) || RowKnown(row)) continue;
-    const int nibble = pvlan_get(static_cast<uint8_t>(row + 1));
+    const int nibble = batch.BoxSilent() ? -1 : pvlan_get(static_cast<uint8_t>(row + 1));
     if (nibble >= 0) {
       FillRow(row, nibble);
     } else {
@@ -167,7 +174,7 @@ unsigned PortBasedVlanTab::WriteKnownRows(unsigned wanted, bool* written) {
   for (int row = 0; row < kMatrixPorts; ++row) {
     if (!RowKnown(row)) continue;
     const uint8_t nibble = static_cast<uint8_t>((mask >> (kMatrixPorts * row)) & 0x0F);
-    if (pvlan_set(static_cast<uint8_t>(row + 1), nibble) == 0) {
+    if (!batch.BoxSilent() && pvlan_set(static_cast<uint8_t>(row + 1), nibble) == 0) {
       *written = true;
     } else {
       notWritten |= 1u << row;
@@ -202,6 +209,7 @@ void PortBasedVlanTab::LoadBoxes(const std::array<std::optional<bool>, kMatrixBo
 }
 
 std::vector<wxString> PortBasedVlanTab::ApplyLoadedMatrix() {
+  RequestBatch batch;
   bool written = false;
   const unsigned notTaken = WriteKnownRows(loadedRows_, &written);
   std::vector<wxString> ports;
@@ -209,8 +217,8 @@ std::vector<wxString> PortBasedVlanTab::ApplyLoadedMatrix() {
     if (!((notTaken >> row) & 1)) continue;
     ports.push_back(kMatrixPortLabels[row]);
     // The row shows what the box runs: its membership read back, the
-    // diagonal box as it was.
-    const int nibble = pvlan_get(static_cast<uint8_t>(row + 1));
+    // diagonal box as it was. A box that has stopped answering is not asked.
+    const int nibble = batch.BoxSilent() ? -1 : pvlan_get(static_cast<uint8_t>(row + 1));
     for (int col = 0; col < kMatrixPorts; ++col) {
       const size_t i = static_cast<size_t>(MatrixBit(row, col));
       const bool diagonal = IsDiagonal(static_cast<int>(i));

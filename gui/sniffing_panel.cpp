@@ -9,6 +9,7 @@
 #include "device/switchlib/sniff_port.h"
 #include "gui/page_help.h"
 #include "gui/reg_controls.h"
+#include "gui/request_batch.h"
 
 namespace qelgui {
 
@@ -115,12 +116,19 @@ void SniffingPanel::UpdateEnableStates() {
 void SniffingPanel::Invalidate() { UpdateEnableStates(); }
 
 void SniffingPanel::ApplyAllRegisters() {
+  RequestBatch batch;
   ZOLTControlFrame::ApplyAllRegisters();
   const int selected = sniffPortChoice->GetSelection();
-  if (selected != wxNOT_FOUND && selected != kDisabledItem) sniff_port_set(static_cast<uint32_t>(selected));
+  if (selected == wxNOT_FOUND || selected == kDisabledItem) return;
+  if (batch.BoxSilent()) {
+    applyStopped = true;
+    return;
+  }
+  sniff_port_set(static_cast<uint32_t>(selected));
 }
 
 void SniffingPanel::OnChoice(wxCommandEvent& event) {
+  RequestBatch batch;
   UpdateEnableStates();
   ApplyRegister(event.GetId());
   if (event.GetId() == sniffPortChoice->GetId()) {
@@ -128,6 +136,7 @@ void SniffingPanel::OnChoice(wxCommandEvent& event) {
     // which the rows may not show (a box read without a sniffer port shows
     // every row "off" and keeps its bits): show what the box now mirrors.
     for (ZOLTRegComboBox* row : {zolt1MirrorChoice, zolt2MirrorChoice, baseTxMirrorChoice, usbMirrorChoice}) {
+      if (batch.BoxSilent()) break;
       row->getValue();
     }
     UpdateEnableStates();

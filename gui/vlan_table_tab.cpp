@@ -18,6 +18,7 @@
 #include "device/switchlib/port_vlan.h"
 #include "gui/message_box.h"
 #include "gui/page_help.h"
+#include "gui/request_batch.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
 #include "gui/vlan_table_tab_rows.h"
@@ -319,12 +320,13 @@ void VlanTab::OnVlanEnable(wxCommandEvent&) {
 bool VlanTab::ApplyLoadedVlanSwitch() {
   // No read of the tab: it would put the box's rows over the loaded ones.
   const bool wanted = vlanEnableCheckBox->IsChecked();
-  bool taken = SwitchVlanHandling();
+  RequestBatch batch;
+  bool taken = !batch.BoxSilent() && SwitchVlanHandling();
   if (!taken) {
     // What the box runs decides: the write's answer may have been lost after
-    // the box took it.
+    // the box took it. A box that has stopped answering is not asked.
     uint16_t value = 0;
-    if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0) {
+    if (!batch.BoxSilent() && mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0) {
       const bool on = value & kVlanEnableBit;
       vlanEnableCheckBox->SetValue(on);
       taken = on == wanted;

@@ -201,7 +201,9 @@ class VlanTab : public controls::ZOLTControlFrame {
 
   // Reads one cell of the port grid from the box into the grid; false when
   // the read fails (the PVID cell then says "error", a flag shows clear).
-  bool ReadPortCell(int row, int col);
+  // ask false: the cell is shown and marked as one whose read failed, and
+  // nothing is asked (the box has stopped answering).
+  bool ReadPortCell(int row, int col, bool ask = true);
   // Reads the VLAN table's groups from `from` on, up to the first that does
   // not read, behind a progress dialog; the VLANs that take a row go to
   // *shown. Gives the first group not read (kVlanGroups when all were).

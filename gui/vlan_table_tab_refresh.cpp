@@ -11,6 +11,7 @@
 #include "device/switchlib/commands.h"
 #include "device/switchlib/debug.h"
 #include "device/switchlib/port_vlan.h"
+#include "gui/request_batch.h"
 #include "gui/store_settings.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
@@ -52,8 +53,9 @@ void VlanTab::OnShow(wxShowEvent& event) {
   // when the page is shown.
   if (!event.IsShown() || !IsShownOnScreen() || !needsRefresh || !VlanTabsMayRead()) return;
   if (refreshing_) return;  // the running refresh sees the mark and runs again
+  RequestBatch batch;  // the 802.1Q read and the refresh
   uint16_t value = 0;
-  const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
+  const bool read = !batch.BoxSilent() && mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
   if (read && (value & kVlanEnableBit)) {
     RefreshAllRegisters();
     return;
@@ -86,8 +88,9 @@ void VlanTab::RefreshAllRegisters() {
 }
 
 void VlanTab::RefreshOnce() {
+  RequestBatch batch;
   uint16_t value = 0;
-  const bool read = mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
+  const bool read = !batch.BoxSilent() && mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) == 0;
   const bool on = read && (value & kVlanEnableBit);
   vlanEnableCheckBox->SetValue(on);
   switchKnown_ = read;
@@ -97,8 +100,8 @@ void VlanTab::RefreshOnce() {
   RefreshVlanGrid();
 }
 
-bool VlanTab::ReadPortCell(int row, int col) {
-  const int port = PortOfRow(row);
+bool VlanTab::ReadPortCell(int row, int col, bool ask) {
+  const int port = ask ? PortOfRow(row) : 0;
   bool read = false;
   if (col == kPortColPvid) {
     const int pvid = port ? port_pvid_get(static_cast<uint8_t>(port)) : -1;
@@ -120,13 +123,17 @@ bool VlanTab::ReadPortCell(int row, int col) {
 }
 
 void VlanTab::RefreshPortGrid() {
+  // Once the box has stopped answering, the cells left show as unread.
+  RequestBatch batch;
   for (int row = 0; row < portGrid->GetNumberRows(); ++row) {
-    for (int col = 0; col < kPortCols; ++col) ReadPortCell(row, col);
+    for (int col = 0; col < kPortCols; ++col) ReadPortCell(row, col, !batch.BoxSilent());
   }
 }
 
 int VlanTab::ReadGroups(int from, std::vector<VlanEntry>* shown) {
   int next = from;
+  RequestBatch batch;
+  if (batch.BoxSilent()) return next;  // the refresh's earlier reads found the box silent
   tablegrid::ReleaseMouseCapture();
   wxGenericProgressDialog progress("Wait...", "Please wait while refreshing VLAN Table ...", kVlanGroups, this,
                                    wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME);
@@ -208,9 +215,12 @@ void VlanTab::TakeLoadedSwitch(bool shownBefore) {
 }
 
 bool VlanTab::ReadUnknown(wxString* refusal) {
+  // Every read here stops at its first failure, and none is made once the
+  // box has stopped answering.
+  RequestBatch batch;
   if (!switchKnown_) {
     uint16_t value = 0;
-    if (mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) != 0) {
+    if (batch.BoxSilent() || mdio_read(kVlanSwitchDevice, kVlanEnableRegister, &value) != 0) {
       *refusal = kUnreadSwitchMessage;
       return false;
     }
@@ -221,7 +231,10 @@ bool VlanTab::ReadUnknown(wxString* refusal) {
   }
   for (int row = 0; row < portGrid->GetNumberRows() && row < static_cast<int>(portKnown_.size()); ++row) {
     for (int col = 0; col < kPortCols; ++col) {
-      if (portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] || ReadPortCell(row, col)) continue;
+      if (portKnown_[static_cast<size_t>(row)][static_cast<size_t>(col)] ||
+          ReadPortCell(row, col, !batch.BoxSilent())) {
+        continue;
+      }
       MarkPortRows();
       *refusal = wxString::Format(kUnreadPortMessage, portGrid->GetRowLabelValue(row), portGrid->GetColLabelValue(col));
       return false;
@@ -260,6 +273,7 @@ bool VlanTab::StoreAllRegisters(std::vector<RegisterRecord>& switchList, std::ve
   // file nor the user filled is read again (the VLANs after a group that did
   // not read, say): the rest is stored as it is shown.
   const bool marked = needsRefresh;
+  RequestBatch batch;  // the refresh and the reads of what is not known
   RefreshAllRegisters();
   wxString refusal;
   if (!needsRefresh && !marked && !refreshing_ && VlanTabsMayRead()) ReadUnknown(&refusal);

@@ -15,6 +15,7 @@
 #include "gui/message_box.h"
 #include "gui/port_based_vlan_tab.h"
 #include "gui/port_config_panel.h"
+#include "gui/request_batch.h"
 #include "gui/sniffing_panel.h"
 #include "gui/static_mac_tab.h"
 #include "gui/vlan_table_tab.h"
@@ -83,6 +84,16 @@ wxString NotTakenReason(const std::vector<wxString>& notTaken) {
   return "The device did not take " + list + "; the pages show what it runs.";
 }
 
+wxString UnsentReason(const std::vector<wxString>& pages) {
+  if (pages.empty()) return wxString();
+  wxString list;
+  for (size_t i = 0; i < pages.size(); ++i) {
+    list += (i == 0 ? "" : i + 1 == pages.size() ? " and " : ", ") + pages[i];
+  }
+  return "The device stopped answering: the loaded settings of " + list +
+         " were not all sent to it. The pages show them as loaded; what the device runs was not read.";
+}
+
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
   if (!outcome.unreadable.empty()) return LoadFailedMessage(path, outcome.unreadable);
   if (outcome.empty) return LoadFailedMessage(path, "It is empty.");
@@ -106,6 +117,7 @@ wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome) {
     return LoadFailedMessage(path, "It holds no section for the pages chosen (" + Listed(outcome.chosenPages) + ").");
   }
   if (!outcome.notTaken.empty()) partly.push_back(NotTakenReason(outcome.notTaken));
+  if (!outcome.unsent.empty()) partly.push_back(UnsentReason(outcome.unsent));
   if (outcome.vlanRowsInFile > 0) {
     partly.push_back(wxString::Format(
         "Its VLAN table has rows up to %s; the VLAN Table tab holds %d rows at most. The rows from V%d on were "
@@ -173,6 +185,7 @@ void ConfigManager::OpenXmlConfig() {
 
 void ConfigManager::WriteXml(const wxString& path) {
   if (!dialog) return;
+  RequestBatch batch;  // the pages' reads
   std::vector<Section> sections;
   if (dialog->portConfigCheck->IsChecked() && portConfigPage) {
     portConfigPage->RefreshAllRegisters();
@@ -255,12 +268,16 @@ void ConfigManager::LoadXml(const wxString& path) {
   // A Port Config, Sniffing or VLAN page applied below has sent the box
   // values that a store keeps: the store controls light. Life Cycle values
   // light them only once they are sent.
+  // The pages' reads and writes are one batch: once the box has stopped
+  // answering, nothing more is asked, and what was not sent is named.
+  RequestBatch batch;
   if (portConfig) {
     portConfigPage->RefreshAllRegisters();
     Section section = xmlconfig::PortConfigLayout();
     document.ReadSection(section);
     readPortConfig(section, *portConfigPage);
     portConfigPage->ApplyAllRegisters();
+    if (portConfigPage->applyStopped) outcome.unsent.push_back(dialog->portConfigCheck->GetLabel());
     portConfigPage->Invalidate();  // the greying follows the loaded auto-negotiation
     portConfigPage->ReportSettingsChanged();
   }
@@ -270,6 +287,7 @@ void ConfigManager::LoadXml(const wxString& path) {
     document.ReadSection(section);
     readSniffing(section, *sniffingPage);
     sniffingPage->ApplyAllRegisters();
+    if (sniffingPage->applyStopped) outcome.unsent.push_back(dialog->sniffingCheck->GetLabel());
     // The greying follows the loaded sniffer port, as when the page is
     // entered: without it, rows the loaded port leaves usable stay greyed,
     // and a row that should be greyed takes a choice that then snaps back.

@@ -43,6 +43,7 @@ struct LoadOutcome {
   size_t vlanRowsInFile = 0;          // the file's VLAN rows, when more than the grid holds
   wxString lastVlanRow;               // the name of the file's highest VLAN row, as the file has it
   std::vector<wxString> notTaken;     // loaded settings the box did not take, each named in a few words
+  std::vector<wxString> unsent;       // pages whose loaded settings were not all sent: the box stopped answering
   xmlconfig::UnreadRows unreadStaticMacRows, unreadVlanRows;  // rows of the file not read
 };
 // The "Error" message a load ends with: the file could not be read, was
@@ -54,7 +55,8 @@ struct LoadOutcome {
 // VLAN rows past what the grid holds, naming the file's highest row however
 // many digits it has; static MAC or VLAN rows of names the tab has no row
 // of, or given a second time, named; settings the box did not take, by
-// name). Empty when the load took what the file holds.
+// name; pages whose settings were not all sent because the box stopped
+// answering, by name). Empty when the load took what the file holds.
 wxString LoadProblemMessage(const wxString& path, const LoadOutcome& outcome);
 
 class ConfigManager {
@@ -121,6 +123,9 @@ bool VlanSwitchLoaded(const xmlconfig::Section& section, const StaticMacAdressTa
 // The part of a load's message that names the loaded settings the box did
 // not take; empty when there are none.
 wxString NotTakenReason(const std::vector<wxString>& notTaken);
+// The part that names the pages whose loaded settings were not all sent, the
+// box having stopped answering; empty when there are none.
+wxString UnsentReason(const std::vector<wxString>& pages);
 
 // Section writers: set the section's texts from what the page shows.
 void writePortConfig(xmlconfig::Section& section, const PortConfigPanel& page);
