@@ -9,7 +9,9 @@
 // box would lose that page's settings) or a page holds a value it cannot
 // store (the message then names it), and says so, as it does when a write
 // fails: the store controls then stay enabled, so that leaving the program
-// still asks about the unstored settings.
+// still asks about the unstored settings. A write the box does not take ends
+// the store there; each area is then left as it was or holding nothing the
+// box runs at its start, and the message says which, area by area.
 #include "gui/store_settings.h"
 
 #include <wx/app.h>
@@ -20,6 +22,8 @@
 #include <wx/toolbar.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -42,6 +46,34 @@ wxString StoreTooLargeMessage(int list) {
   static const char* const kAreas[3] = {"switch", "ZOLT2 port", "ZOLT1 port"};
   const char* area = list >= 0 && list < 3 ? kAreas[list] : "switch";
   return wxString::Format("Too many settings for the %s area of the device's memory: nothing was stored.", area);
+}
+
+wxString StoreFailedMessage(const std::array<AreaWrite, 4>& areas) {
+  // The page labels port 3 (PHY 0x18) "ZOLT2" and port 4 (PHY 0x19) "ZOLT1".
+  static const char* const kNames[4] = {"the switch", "the ZOLT2 port (PHY 0x18)", "the ZOLT1 port (PHY 0x19)",
+                                        "the CAN and life-cycle settings"};
+  wxString message = wxString(kStoreFailedMessage) + "\n\nUntil a store succeeds, the device starts with:";
+  for (size_t i = 0; i < areas.size(); ++i) {
+    message += wxString("\n- ") + kNames[i] + ": ";
+    switch (areas[i]) {
+      case AreaWrite::Written:
+        message += "the settings just stored";
+        break;
+      case AreaWrite::Cut:
+        // The list's head (or the CAN area's check value) is written last:
+        // an area cut short holds nothing the box takes.
+        message += i < 3 ? "no stored settings, as the store was cut short there; the device starts it with its "
+                           "own start-up values"
+                         : "no stored settings, as the store was cut short there; the device starts them with its "
+                           "defaults";
+        break;
+      case AreaWrite::Refused:
+      case AreaWrite::Unchanged:
+        message += "the settings stored before";
+        break;
+    }
+  }
+  return message;
 }
 
 namespace {
@@ -117,6 +149,9 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   Refusal().clear();
   Outcome outcome = Outcome::Stored;
   int overfull = -1;
+  // What each area holds after the store: switch, PHY 0x18, PHY 0x19, CAN.
+  std::array<AreaWrite, 4> areas;
+  areas.fill(AreaWrite::Unchanged);
   {
     wxWindowDisabler disabler;
     wxBusyCursor busy;
@@ -146,8 +181,12 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
       outcome = Refusal().empty() ? Outcome::WriteFailed : Outcome::Refused;
     } else if (overfull >= 0) {
       outcome = Outcome::TooLarge;
-    } else if (store_lists_write(lists) != StoreResult::Ok) {
-      outcome = Outcome::WriteFailed;
+    } else {
+      // Stops at the first write the box does not take; the CAN and
+      // life-cycle area is then not written either.
+      const StoreWrite written = store_lists_write(lists);
+      std::copy(std::begin(written.areas), std::end(written.areas), areas.begin());
+      if (written.result != StoreResult::Ok) outcome = Outcome::WriteFailed;
     }
     // The CAN page shown sends what it shows before its area is written;
     // the store keeps it, so the store controls stay off.
@@ -162,8 +201,10 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
 
     if (outcome == Outcome::Stored) {
       if (device.GetState() != zolt::kStateConnected || device.GetDeviceEntry().serialNumber != serial) {
-        outcome = Outcome::LinkLost;
-      } else if (e2p_lc_cfg_write(canPage->bitTiming, canPage->filterBlock, canPage->LifeCycle()) != 0) {
+        // The lists are in the box already: say what it holds, not that
+        // nothing was stored.
+        outcome = Outcome::WriteFailed;
+      } else if (e2p_lc_cfg_write(canPage->bitTiming, canPage->filterBlock, canPage->LifeCycle(), &areas[3]) != 0) {
         outcome = Outcome::WriteFailed;
       }
     }
@@ -178,7 +219,7 @@ void MainFrame::StoreSettingsOnDevice(wxCommandEvent&) {
   const wxString message = outcome == Outcome::LinkLost   ? wxString(kStoreLinkLostMessage)
                            : outcome == Outcome::Refused  ? Refusal()
                            : outcome == Outcome::TooLarge ? StoreTooLargeMessage(overfull)
-                                                          : wxString(kStoreFailedMessage);
+                                                          : StoreFailedMessage(areas);
   ShowMessageBox(message, "Error", wxOK | wxICON_ERROR, this);
 }
 

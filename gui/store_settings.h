@@ -6,7 +6,10 @@
 #include <wx/gdicmn.h>
 #include <wx/string.h>
 
+#include <array>
 #include <functional>
+
+#include "device/switchlib/e2p_cfg.h"
 
 class wxGenericProgressDialog;
 
@@ -17,6 +20,11 @@ namespace qelgui {
 extern const char* const kStoreNoDeviceMessage;
 extern const char* const kStoreLinkLostMessage;
 extern const char* const kStoreFailedMessage;
+// The message of a store that did not complete: kStoreFailedMessage, then
+// what the box starts with until a store succeeds, area by area (the switch,
+// the ZOLT2 port's PHY 0x18, the ZOLT1 port's PHY 0x19, the CAN and
+// life-cycle settings), each as its write left it.
+wxString StoreFailedMessage(const std::array<AreaWrite, 4>& areas);
 // The list that did not fit: 0 switch, 1 PHY 0x18, 2 PHY 0x19.
 wxString StoreTooLargeMessage(int list);
 

@@ -51,33 +51,55 @@ size_t e2p_cfg_size(const RegisterRecord* list, size_t count) {
   return size;
 }
 
-int e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint16_t limit) {
-  if (count == 0 || !list[0].isHead()) return -1;
+namespace {
+
+constexpr uint8_t kHeadLength = 3;  // 03 BB CC: the box reads the records from the fourth byte on
+
+enum class Taken { Whole, Nothing, Part };
+
+// One E2P write, and what the box says it did with it. A write left without
+// an answer is taken as not done: the box was not there to do it.
+Taken WriteBlock(uint16_t address, const uint8_t* bytes, uint16_t n) {
+  uint16_t written = n;
+  if (e2p_write(address, bytes, &written) != kReqOk) return Taken::Nothing;
+  if (written == n) return Taken::Whole;
+  return written == 0 ? Taken::Nothing : Taken::Part;
+}
+
+}  // namespace
+
+AreaWrite e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint16_t limit) {
+  if (count == 0 || !list[0].isHead() || list[0].storedLength() != kHeadLength) return AreaWrite::Refused;
   // The list must be whole (ended) and fit before the limit: a list cut at
   // the limit would lose its end record, and the box would read past it.
   const auto end = std::find_if(list, list + count, [](const RegisterRecord& r) { return r.isEnd(); });
-  if (end == list + count) return -1;
+  if (end == list + count) return AreaWrite::Refused;
   const size_t records = static_cast<size_t>(end - list) + 1;
-  if (limit < start || e2p_cfg_size(list, records) > static_cast<size_t>(limit - start)) return -1;
+  if (limit < start || e2p_cfg_size(list, records) > static_cast<size_t>(limit - start)) return AreaWrite::Refused;
 
-  // A failed write does not stop the list: the records after it, and above
-  // all its end record, still go out, or the box would go on reading the
-  // older list behind the new records at its next start. The failure is
-  // reported once the whole list has been sent.
-  int result = 0;
-  uint16_t address = start;
-  for (size_t i = 0; i < records; ++i) {
+  // The box runs a list only behind a good head record. The head is made
+  // invalid first and written last, and the list ends at the first write the
+  // box does not take: a write cut short leaves the area as it was (its
+  // first write not taken) or without a list the box runs, never the new
+  // records in front of the rest of the list before them. Nothing is gained
+  // by going on after a failure: the head stays invalid, and a box that has
+  // stopped answering would hold the caller for every record's time-out.
+  static const uint8_t kInvalidHead[kHeadLength] = {0xFF, 0xFF, 0xFF};
+  switch (WriteBlock(start, kInvalidHead, kHeadLength)) {
+    case Taken::Nothing: return AreaWrite::Unchanged;
+    case Taken::Part: return AreaWrite::Cut;
+    case Taken::Whole: break;
+  }
+  uint16_t address = static_cast<uint16_t>(start + kHeadLength);
+  for (size_t i = 1; i < records; ++i) {
     const uint8_t n = list[i].storedLength();
-    if (n >= 2 && n <= kRecordSize) {
-      uint16_t written = n;
-      if (e2p_write(address, list[i].bytes, &written) != kReqOk || written != n) result = -1;
-    }
+    if (n >= 2 && n <= kRecordSize && WriteBlock(address, list[i].bytes, n) != Taken::Whole) return AreaWrite::Cut;
     address = static_cast<uint16_t>(address + n);
   }
-  return result;
+  return WriteBlock(start, list[0].bytes, kHeadLength) == Taken::Whole ? AreaWrite::Written : AreaWrite::Cut;
 }
 
-int e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit) {
+AreaWrite e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit) {
   return e2p_cfg_write(list.data(), list.size(), start, limit);
 }
 
@@ -144,11 +166,11 @@ const std::vector<RegisterRecord>& default_phy_list(uint8_t phy) {
 }
 
 int cfg_write_defaults() {
-  int result = 0;
-  if (e2p_cfg_write(default_switch_list(), kSwitchArea.first, kSwitchArea.last) != 0) result = -1;
-  if (e2p_cfg_write(default_phy_list(0x18), kPhy1Area.first, kPhy1Area.last) != 0) result = -1;
-  if (e2p_cfg_write(default_phy_list(0x19), kPhy2Area.first, kPhy2Area.last) != 0) result = -1;
-  return result;
+  // In area order, up to the first list not written whole.
+  if (e2p_cfg_write(default_switch_list(), kSwitchArea.first, kSwitchArea.last) != AreaWrite::Written) return -1;
+  if (e2p_cfg_write(default_phy_list(0x18), kPhy1Area.first, kPhy1Area.last) != AreaWrite::Written) return -1;
+  if (e2p_cfg_write(default_phy_list(0x19), kPhy2Area.first, kPhy2Area.last) != AreaWrite::Written) return -1;
+  return 0;
 }
 
 uint16_t lc_check_value(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
@@ -159,12 +181,24 @@ uint16_t lc_check_value(const BitTimingRecord& bitTiming, const CanFilterBlock& 
 }
 
 int e2p_lc_cfg_write(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
-                     const LifeCycleBlock& lifeCycle) {
-  if (e2p_write_chunked(bitTiming.bytes, kLcBitTimingAddress, sizeof bitTiming.bytes) != 0) return -1;
+                     const LifeCycleBlock& lifeCycle, AreaWrite* how) {
+  AreaWrite unused;
+  AreaWrite& result = how ? *how : unused;
+  // The box loads the area at its start only behind a good check value,
+  // written last: an area cut short after its first write is ignored, and
+  // the box takes its defaults. The bit timing (11 bytes) is one write.
+  result = AreaWrite::Unchanged;
+  switch (WriteBlock(kLcBitTimingAddress, bitTiming.bytes, sizeof bitTiming.bytes)) {
+    case Taken::Nothing: return -1;
+    case Taken::Part: result = AreaWrite::Cut; return -1;
+    case Taken::Whole: break;
+  }
+  result = AreaWrite::Cut;
   if (e2p_write_chunked(filters.bytes, kLcFilterAddress, sizeof filters.bytes) != 0) return -1;
   if (e2p_write_chunked(lifeCycle.bytes, kLcBlockAddress, sizeof lifeCycle.bytes) != 0) return -1;
   const uint16_t check = lc_check_value(bitTiming, filters, lifeCycle);
   const uint8_t bytes[2] = {static_cast<uint8_t>(check & 0xFF), static_cast<uint8_t>(check >> 8)};
-  uint16_t length = 2;
-  return e2p_write(kLcCheckAddress, bytes, &length) == kReqOk && length == 2 ? 0 : -1;
+  if (WriteBlock(kLcCheckAddress, bytes, sizeof bytes) != Taken::Whole) return -1;
+  result = AreaWrite::Written;
+  return 0;
 }

@@ -51,12 +51,23 @@ constexpr uint16_t kLcCheckAddress = 0x83D;
 // Bytes a list of records takes in the E2P (the sum of the stored lengths).
 size_t e2p_cfg_size(const RegisterRecord* list, size_t count);
 
+// How far the write of one E2P area came.
+enum class AreaWrite {
+  Written,    // whole; a list with its head record written last
+  Refused,    // nothing sent: a list without head or end, or one that does not fit
+  Unchanged,  // its first write was not taken (no answer, or nothing written): the area is as it was
+  Cut,        // cut short after its first write changed it: a list area holds no list the box
+              // runs (its head is invalid), the CAN and life-cycle area no good check value
+};
+
 // Writes a list that starts with a head record and ends with an end record.
-// The limit is the area's last address, which is never written. Returns 0, or
-// -1 when the list has no head or end, does not fit, or a write failed; a
-// list that does not fit is not written at all.
-int e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint16_t limit);
-int e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit);
+// The limit is the area's last address, which is never written. A list that
+// does not fit is not written at all. The head is made invalid first and
+// written last, and the first write the box does not take (no answer, or a
+// count other than the bytes sent) ends the list: a write cut short leaves
+// the area either as it was or holding no list the box runs.
+AreaWrite e2p_cfg_write(const RegisterRecord* list, size_t count, uint16_t start, uint16_t limit);
+AreaWrite e2p_cfg_write(const std::vector<RegisterRecord>& list, uint16_t start, uint16_t limit);
 
 // Reads a list back into at most capacity records. Returns 0 and sets *count,
 // or -1 when the area does not begin with a head record. Stops at the end
@@ -68,11 +79,15 @@ int e2p_cfg_read(RegisterRecord* buffer, size_t capacity, uint16_t start, uint16
 const std::vector<RegisterRecord>& default_switch_list();
 const std::vector<RegisterRecord>& default_phy_list(uint8_t phy);  // 0x18 or 0x19
 
-// Writes the three default lists; 0, or -1 when a list failed.
+// Writes the three default lists, in area order; 0, or -1 at the first list
+// not written whole (the areas after it are not written).
 int cfg_write_defaults();
 
 // Check value over the three CAN and life-cycle blocks.
 uint16_t lc_check_value(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
                         const LifeCycleBlock& lifeCycle);
+// Writes the CAN and life-cycle area, its check value last; 0, or -1 at the
+// first write the box does not take. `how`, when given, tells how far it came
+// (Written, Unchanged or Cut).
 int e2p_lc_cfg_write(const BitTimingRecord& bitTiming, const CanFilterBlock& filters,
-                     const LifeCycleBlock& lifeCycle);
+                     const LifeCycleBlock& lifeCycle, AreaWrite* how = nullptr);

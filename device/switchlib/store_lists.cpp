@@ -43,12 +43,22 @@ int store_lists_overfull(const StoreLists& lists) {
   return -1;
 }
 
-StoreResult store_lists_write(const StoreLists& lists) {
-  if (store_lists_overfull(lists) >= 0) return StoreResult::TooLarge;
-  StoreResult result = StoreResult::Ok;
-  const Target targets[] = {{lists.switchList, kSwitchArea}, {lists.phy1List, kPhy1Area}, {lists.phy2List, kPhy2Area}};
-  for (const auto& t : targets) {
-    if (e2p_cfg_write(t.list, t.area.first, t.area.last) != 0) result = StoreResult::WriteFailed;
+StoreWrite store_lists_write(const StoreLists& lists) {
+  StoreWrite out;
+  if (store_lists_overfull(lists) >= 0) {
+    out.result = StoreResult::TooLarge;
+    return out;
   }
-  return result;
+  const Target targets[] = {{lists.switchList, kSwitchArea}, {lists.phy1List, kPhy1Area}, {lists.phy2List, kPhy2Area}};
+  for (int i = 0; i < 3; ++i) {
+    out.areas[i] = e2p_cfg_write(targets[i].list, targets[i].area.first, targets[i].area.last);
+    if (out.areas[i] != AreaWrite::Written) {
+      // Refused cannot happen after the check above; either way the box
+      // took less than the list, and the next areas are left as they are.
+      if (out.areas[i] == AreaWrite::Refused) out.areas[i] = AreaWrite::Unchanged;
+      out.result = StoreResult::WriteFailed;
+      break;
+    }
+  }
+  return out;
 }

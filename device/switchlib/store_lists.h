@@ -23,9 +23,19 @@ void store_lists_end(StoreLists& lists);
 enum class StoreResult {
   Ok,
   TooLarge,     // a list does not fit its area: nothing was written
-  WriteFailed,  // a write failed or was not answered
+  WriteFailed,  // a write was not taken (no answer, or a count other than the bytes sent)
 };
 // The list (0 switch, 1 PHY 0x18, 2 PHY 0x19) that does not fit, or -1.
 int store_lists_overfull(const StoreLists& lists);
-// Writes the three lists, each to its area, after checking that all fit.
-StoreResult store_lists_write(const StoreLists& lists);
+
+// What a write of the three lists did, and to each area (switch, PHY 0x18,
+// PHY 0x19): Written, Unchanged (not reached, or its first write not taken)
+// or Cut (it holds no list the box runs).
+struct StoreWrite {
+  StoreResult result = StoreResult::Ok;
+  AreaWrite areas[3] = {AreaWrite::Unchanged, AreaWrite::Unchanged, AreaWrite::Unchanged};
+};
+// Writes the three lists, each to its area, after checking that all fit;
+// stops at the first list not written whole, so that the areas after it
+// keep what they held.
+StoreWrite store_lists_write(const StoreLists& lists);

@@ -552,7 +552,9 @@ TEST_F(CanSettingsTest, AFailedWriteOfTheCanAreaIsReportedAndLeavesNoCheckValue)
 
   RunCommand(ID_STORE);
   ASSERT_EQ(messages.size(), 1u);
-  EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+  // The three lists went in; the CAN area was cut short.
+  EXPECT_EQ(messages[0].message, StoreFailedMessage({AreaWrite::Written, AreaWrite::Written, AreaWrite::Written,
+                                                     AreaWrite::Cut}));
   EXPECT_EQ(messages[0].caption, "Error");
   EXPECT_TRUE(StoreEnabled());  // the settings count as unstored
   const Bytes area = Area();

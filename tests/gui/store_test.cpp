@@ -281,14 +281,18 @@ TEST_F(StoreTest, WithoutABoxNothingIsStoredAndTheUserIsTold) {
 
 TEST_F(StoreTest, FailedWritesAreReportedAndTheSettingsStayUnstored) {
   Connect();
+  constexpr AreaWrite kBefore = AreaWrite::Unchanged;
   struct Case {
     const char* name;
     emu::Fault fault;
+    std::array<AreaWrite, 4> areas;  // as the message gives them
   };
+  // The first write makes the switch list's head invalid.
   const Case cases[] = {
-      {"every write unanswered", {emu::Fault::Drop, 0xF0, 0x08, -1}},
-      {"one write unanswered", {emu::Fault::Drop, 0xF0, 0x08, 1}},
-      {"a write taking fewer bytes", {emu::Fault::E2pCount, 0xF0, 0x08, 1, 0, 0, 2}},
+      {"every write unanswered", {emu::Fault::Drop, 0xF0, 0x08, -1}, {kBefore, kBefore, kBefore, kBefore}},
+      {"one write unanswered", {emu::Fault::Drop, 0xF0, 0x08, 1}, {kBefore, kBefore, kBefore, kBefore}},
+      {"a write taking fewer bytes", {emu::Fault::E2pCount, 0xF0, 0x08, 1, 0, 0, 2},
+       {AreaWrite::Cut, kBefore, kBefore, kBefore}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,7 +303,8 @@ TEST_F(StoreTest, FailedWritesAreReportedAndTheSettingsStayUnstored) {
     MarkModified();
     Store();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].message, kStoreFailedMessage);
+    EXPECT_EQ(messages[0].message, StoreFailedMessage(c.areas));
+    EXPECT_TRUE(messages[0].message.StartsWith(kStoreFailedMessage));
     EXPECT_EQ(messages[0].caption, "Error");
     EXPECT_TRUE(StoreControlsEnabled());
     EXPECT_TRUE(frame->IsEnabled());
@@ -311,6 +316,109 @@ TEST_F(StoreTest, FailedWritesAreReportedAndTheSettingsStayUnstored) {
   Store();
   EXPECT_TRUE(messages.empty());
   EXPECT_FALSE(StoreControlsEnabled());
+}
+
+// The E2P write of the given address, neither done nor answered.
+emu::Fault DropE2pWriteAt(uint16_t address) {
+  emu::Fault f{emu::Fault::Drop, 0xF0, 0x08};
+  f.data = {static_cast<uint8_t>(address & 0xFF), static_cast<uint8_t>(address >> 8)};
+  return f;
+}
+
+// A store cut at one write: every area is either as the store before left
+// it, or as a whole store writes it, or holds nothing the box takes at its
+// start (a list without its head, the CAN area without its new check value);
+// and the message says which, area by area.
+TEST_F(StoreTest, AStoreCutShortLeavesEachAreaWholeOrUnusedAndSaysWhich) {
+  Connect();
+  TurnToPage(kVlanPage);  // its tabs read while the box answers
+  MarkModified();
+  Store();
+  ASSERT_TRUE(messages.empty());
+  const Bytes whole = box->E2p();  // what a whole store writes over the pattern
+  const AreaWrite kBefore = AreaWrite::Unchanged, kJust = AreaWrite::Written, kCut = AreaWrite::Cut;
+  struct Case {
+    const char* name;
+    emu::Fault fault;
+    std::array<AreaWrite, 4> areas;
+  };
+  const Case cases[] = {
+      {"the first write", DropE2pWriteAt(0x200), {kBefore, kBefore, kBefore, kBefore}},
+      {"a switch record", DropE2pWriteAt(0x203 + 5), {kCut, kBefore, kBefore, kBefore}},
+      {"the PHY 0x18 area's first write", DropE2pWriteAt(0x620), {kJust, kBefore, kBefore, kBefore}},
+      {"the PHY 0x18 area's end record", DropE2pWriteAt(0x620 + 3 + 40 * 5 + 5), {kJust, kCut, kBefore, kBefore}},
+      {"the PHY 0x19 area's head", DropE2pWriteAt(0x710), {kJust, kJust, kBefore, kBefore}},
+      {"the CAN area's first write", DropE2pWriteAt(0x800), {kJust, kJust, kJust, kBefore}},
+      {"the CAN area's check value", DropE2pWriteAt(0x83D), {kJust, kJust, kJust, kCut}},
+  };
+  const Area areas[4] = {kAreas[0], kAreas[1], kAreas[2], {0x800, 0x83E}};
+  ShortSecond second;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FillE2p();
+    box->ClearFaults();
+    box->AddFault(c.fault);
+    messages.clear();
+    MarkModified();
+    Store();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].message, StoreFailedMessage(c.areas));
+    EXPECT_TRUE(StoreControlsEnabled());
+    const Bytes& e2p = box->E2p();
+    for (int i = 0; i < 4; ++i) {
+      SCOPED_TRACE(i);
+      const auto first = e2p.begin() + areas[i].first, last = e2p.begin() + areas[i].last + 1;
+      const Bytes area(first, last);
+      if (c.areas[i] == kBefore) {
+        EXPECT_EQ(area, Bytes(before.begin() + areas[i].first, before.begin() + areas[i].last + 1));
+      } else if (c.areas[i] == kJust) {
+        EXPECT_EQ(area, Bytes(whole.begin() + areas[i].first, whole.begin() + areas[i].last + 1));
+      } else if (i < 3) {
+        EXPECT_EQ(Bytes(first, first + 3), (Bytes{0xFF, 0xFF, 0xFF}));
+      } else {
+        EXPECT_EQ(Bytes(last - 2, last), (Bytes{kPattern, kPattern})) << "the check value stays the older one";
+      }
+    }
+  }
+  // The message, as the user reads it.
+  EXPECT_EQ(StoreFailedMessage({kJust, kCut, kBefore, kBefore}),
+            "Storing the settings on the device failed.\n\n"
+            "Until a store succeeds, the device starts with:\n"
+            "- the switch: the settings just stored\n"
+            "- the ZOLT2 port (PHY 0x18): no stored settings, as the store was cut short there; the device starts "
+            "it with its own start-up values\n"
+            "- the ZOLT1 port (PHY 0x19): the settings stored before\n"
+            "- the CAN and life-cycle settings: the settings stored before");
+  EXPECT_TRUE(StoreFailedMessage({kJust, kJust, kJust, kCut})
+                  .EndsWith("- the CAN and life-cycle settings: no stored settings, as the store was cut short "
+                            "there; the device starts them with its defaults"));
+}
+
+// A box that has stopped answering costs the store one E2P write's time-out.
+TEST_F(StoreTest, ASilentBoxGetsOneWriteAndTheE2pStaysAsItWas) {
+  Connect();
+  // A store while the box answers reads what the VLAN page's tabs had not
+  // read; the next one has nothing to read.
+  MarkModified();
+  Store();
+  ASSERT_TRUE(messages.empty());
+  FillE2p();
+  box->ClearReceived();
+  box->AddFault({emu::Fault::Silence});
+  ShortSecond second;
+  MarkModified();
+  Store();
+  ASSERT_EQ(messages.size(), 1u);
+  EXPECT_EQ(messages[0].message, StoreFailedMessage({AreaWrite::Unchanged, AreaWrite::Unchanged,
+                                                     AreaWrite::Unchanged, AreaWrite::Unchanged}));
+  // One request (and the link's check ping after its time-out): the switch
+  // list's first write.
+  const std::vector<Message> sent = WithoutPings(Received(*box));
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], (Message{0xF0, 0x08, 0x00, 0x02, 0x03, 0xFF, 0xFF, 0xFF}));
+  EXPECT_LE(Received(*box).size(), 2u);
+  EXPECT_EQ(box->E2p(), before);
+  EXPECT_TRUE(StoreControlsEnabled());
 }
 
 TEST_F(StoreTest, ALinkLostDuringTheStoreWritesNothing) {
