@@ -12,9 +12,9 @@
 #include <string>
 
 #include "device/switchlib/debug.h"
-#include "device/switchlib/request.h"
 #include "gui/mac_text.h"
 #include "gui/page_help.h"
+#include "gui/request_batch.h"
 #include "gui/store_settings.h"
 #include "gui/table_grid.h"
 #include "gui/vlan_panel.h"
@@ -261,13 +261,14 @@ void StaticMacAdressTab::RefreshAllRegisters() {
     wxGenericProgressDialog progress("Wait...", "Please wait while refreshing Static MAC Address Table ...",
                                      kRowCount, this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     wxGridUpdateLocker noRepaint(grid);
+    RequestBatch batch;
     for (int row = 0; row < kRowCount; ++row) {
       StaticMacEntry entry;
       // A box that has stopped answering would cost every row its whole
-      // time-out: the rows left show as a failed read shows them. The first
-      // row is always asked for, so a box that answers again is read.
+      // time-out: the rows left show as a failed read shows them. A batch
+      // makes its first request, so a box that answers again is read.
       bool read = false;
-      if (row == 0 || !req_box_silent()) {
+      if (!batch.BoxSilent()) {
         read = smac_tab_entry_get(static_cast<uint16_t>(row), &entry);
       } else {
         std::snprintf(entry.mac, sizeof entry.mac, "invalid");
@@ -400,11 +401,12 @@ void StaticMacAdressTab::OnMacTableClear(wxCommandEvent&) {
                                      this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
     wxGridUpdateLocker noRepaint(grid);
     grid->ClearGrid();
+    RequestBatch batch;
     for (int row = 0; row < kRowCount; ++row) {
       SetRowKnown(row, true);  // the user's empty rows, whether the box takes them or not
       // Once the box has stopped answering, the rows left are not sent: each
       // would cost its whole time-out. They stay shown empty for a store.
-      if (row == 0 || !req_box_silent()) WriteRow(row);
+      if (!batch.BoxSilent()) WriteRow(row);
       progress.Update(row);
     }
     progress.Update(kRowCount);

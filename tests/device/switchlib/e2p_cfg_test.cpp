@@ -305,7 +305,9 @@ TEST_F(E2pCfgTest, TheCanAreaCutShortKeepsItsOlderCheckValue) {
     } else {
       EXPECT_EQ(check, (Bytes{0x11, 0x11}));
     }
-    if (c.how == AreaWrite::Unchanged) EXPECT_EQ(At(0x800, 63), older);
+    if (c.how == AreaWrite::Unchanged) {
+      EXPECT_EQ(At(0x800, 63), older);
+    }
   }
 }
 
