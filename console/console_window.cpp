@@ -43,6 +43,9 @@ std::atomic<int> splitCharacterWaitMs{kSplitCharacterWaitMs};
 constexpr size_t kBatch = 256 * 1024;
 // The most output that waits for the window before the reader waits too.
 constexpr size_t kMaxWaiting = 4 * 1024 * 1024;
+// How long the next batch waits for the main loop's idle work before it
+// comes all the same.
+constexpr int kNextBatchFallbackMs = 50;
 // The priority of the main loop's watch on the wake pipe: just below
 // drawing (GDK_PRIORITY_REDRAW), after input and layout.
 constexpr int kOutputPriority = 120 + 1;
@@ -114,6 +117,11 @@ void ConsoleWindow::SetSplitCharacterWaitForTesting(int milliseconds) {
   splitCharacterWaitMs = milliseconds > 0 ? milliseconds : kSplitCharacterWaitMs;
 }
 
+size_t ConsoleWindow::WaitingForTesting() {
+  std::lock_guard<std::mutex> lock(handOverLock_);
+  return handedOver_.size();
+}
+
 // Calls back on the GUI thread when the main loop sees a descriptor ready.
 class ConsoleWindow::Watch : public wxEventLoopSourceHandler {
  public:
@@ -164,6 +172,7 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
 
   if (pipes_ && pipes_->InputWriter() >= 0) SetNonBlocking(pipes_->InputWriter());
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  nextBatchTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Wake(); });
   outputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::TakeOutput);
   inputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::WriteInput);
   outputSource_ = wxEventLoopBase::AddSourceForFD(wakePipe_[0], outputWatch_.get(), wxEVENT_SOURCE_INPUT);
@@ -172,11 +181,16 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
 }
 
 ConsoleWindow::~ConsoleWindow() {
+  nextBatchTimer_.Stop();
   {
     std::lock_guard<std::mutex> lock(handOverLock_);
     stopping_ = true;
   }
   handOverRoom_.notify_all();
+  // Later output goes where it went before the console. The reader reads on
+  // until then: a writer waiting inside the output pipe (holding its
+  // stream's lock, which putting the streams back takes) gets through.
+  if (pipes_) pipes_->PutStreamsBack();
   if (reader_.joinable()) {
     const char stop = 1;
     while (write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
@@ -191,8 +205,7 @@ ConsoleWindow::~ConsoleWindow() {
       pipe[i] = -1;
     }
   }
-  // Later output goes where it went before the console; the command loop
-  // sees the end of its input and parks.
+  // The command loop sees the end of its input and parks.
   if (pipes_) pipes_->Restore();
 }
 
@@ -231,6 +244,7 @@ void ConsoleWindow::HandOver(const std::string& bytes) {
   {
     std::unique_lock<std::mutex> lock(handOverLock_);
     handOverRoom_.wait(lock, [this] { return handedOver_.size() < kMaxWaiting || stopping_; });
+    if (stopping_) return;  // the window goes: no one will show it
     handedOver_ += bytes;
     wake = !wakeSent_;
     wakeSent_ = true;
@@ -266,9 +280,24 @@ void ConsoleWindow::TakeOutput() {
     wakeSent_ = more;
   }
   handOverRoom_.notify_all();
-  // The rest comes on the loop's next turn for it.
-  if (more) Wake();
+  if (more) NextBatchAfterIdle();
   if (!bytes.empty()) ShowOutput(bytes);
+}
+
+void ConsoleWindow::NextBatchAfterIdle() {
+  // The rest comes once the main loop has done its idle work, which
+  // delivers the calls queued for it (CallAfter, the device notices of other
+  // threads): the wake pipe, armed again at once, would be ready at every
+  // turn and keep the loop from ever reaching its idle work. Input and
+  // drawing run before either. Should the loop drop its idle call (a yield
+  // that looked for pending events does), the timer wakes the pipe instead.
+  CallAfter(&ConsoleWindow::WakeForNextBatch);
+  if (!nextBatchTimer_.IsRunning()) nextBatchTimer_.StartOnce(kNextBatchFallbackMs);
+}
+
+void ConsoleWindow::WakeForNextBatch() {
+  nextBatchTimer_.Stop();
+  Wake();
 }
 
 void ConsoleWindow::ShowOutput(const std::string& bytes) {
