@@ -11,6 +11,7 @@
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <atomic>
@@ -43,9 +44,6 @@ std::atomic<int> splitCharacterWaitMs{kSplitCharacterWaitMs};
 constexpr size_t kBatch = 256 * 1024;
 // The most output that waits for the window before the reader waits too.
 constexpr size_t kMaxWaiting = 4 * 1024 * 1024;
-// How long the next batch waits for the main loop's idle work before it
-// comes all the same.
-constexpr int kNextBatchFallbackMs = 50;
 // The priority of the main loop's watch on the wake pipe: just below
 // drawing (GDK_PRIORITY_REDRAW), after input and layout.
 constexpr int kOutputPriority = 120 + 1;
@@ -172,7 +170,7 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
 
   if (pipes_ && pipes_->InputWriter() >= 0) SetNonBlocking(pipes_->InputWriter());
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
-  nextBatchTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Wake(); });
+  nextBatchTimer_.Bind(wxEVT_TIMER, &ConsoleWindow::OnNextBatchTimer, this);
   outputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::TakeOutput);
   inputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::WriteInput);
   outputSource_ = wxEventLoopBase::AddSourceForFD(wakePipe_[0], outputWatch_.get(), wxEVENT_SOURCE_INPUT);
@@ -280,24 +278,33 @@ void ConsoleWindow::TakeOutput() {
     wakeSent_ = more;
   }
   handOverRoom_.notify_all();
-  if (more) NextBatchAfterIdle();
   if (!bytes.empty()) ShowOutput(bytes);
+  if (more) NextBatch();
 }
 
-void ConsoleWindow::NextBatchAfterIdle() {
-  // The rest comes once the main loop has done its idle work, which
-  // delivers the calls queued for it (CallAfter, the device notices of other
-  // threads): the wake pipe, armed again at once, would be ready at every
-  // turn and keep the loop from ever reaching its idle work. Input and
-  // drawing run before either. Should the loop drop its idle call (a yield
-  // that looked for pending events does), the timer wakes the pipe instead.
-  CallAfter(&ConsoleWindow::WakeForNextBatch);
-  if (!nextBatchTimer_.IsRunning()) nextBatchTimer_.StartOnce(kNextBatchFallbackMs);
+void ConsoleWindow::NextBatch() {
+  // The calls queued for the main loop (CallAfter, the device notices of
+  // other threads) run before the next batch. The loop itself delivers them
+  // only in its idle work, which waits for every busier source: during a
+  // flood the view's layout of each batch is always due, and queued calls
+  // would wait for the flood's end. They run from a timer of their own, not
+  // from this watch: one of them may run a loop of its own (a dialog), and
+  // the watch must then go on showing output, as it does inside one.
+  if (runningQueuedCalls_) {
+    Wake();
+    return;
+  }
+  nextBatchTimer_.StartOnce(1);
 }
 
-void ConsoleWindow::WakeForNextBatch() {
-  nextBatchTimer_.Stop();
+void ConsoleWindow::OnNextBatchTimer(wxTimerEvent&) {
+  // The rest comes on the loop's next turn for it, or in a loop a queued
+  // call runs.
   Wake();
+  wxWeakRef<wxWindow> alive(this);
+  runningQueuedCalls_ = true;
+  if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+  if (alive) runningQueuedCalls_ = false;
 }
 
 void ConsoleWindow::ShowOutput(const std::string& bytes) {

@@ -55,8 +55,8 @@ class ConsoleWindow : public wxFrame {
   void ShowOutput(const std::string& bytes);    // GUI thread
   wxString FitLongLines(const wxString& text);  // GUI thread
   void Wake();                                  // reader or GUI thread: the main loop is to take output
-  void NextBatchAfterIdle();                    // GUI thread: more waits than one batch
-  void WakeForNextBatch();                      // GUI thread
+  void NextBatch();                             // GUI thread: more waits than one batch
+  void OnNextBatchTimer(wxTimerEvent& event);
   void WriteInput();                            // GUI thread: as much of the typed input as the pipe takes
   bool OthersKeepProgramAlive() const;
 
@@ -87,7 +87,8 @@ class ConsoleWindow : public wxFrame {
   std::unique_ptr<Watch> inputWatch_;
   wxEventLoopSource* outputSource_ = nullptr;
   wxEventLoopSource* inputSource_ = nullptr;  // only while typed input waits
-  wxTimer nextBatchTimer_;                    // GUI thread
+  wxTimer nextBatchTimer_;           // GUI thread: runs the queued calls, then wakes for the next batch
+  bool runningQueuedCalls_ = false;  // GUI thread: inside the timer's call
   std::thread reader_;                        // joined in the destructor
 };
 
