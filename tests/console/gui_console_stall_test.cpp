@@ -143,6 +143,11 @@ class ConsoleStallTest : public GuiFixture {
     for (size_t at = all.find(text); at != wxString::npos; at = all.find(text, at + 1)) ++count;
     return count;
   }
+  // Whether the view ends with text (without copying all it shows).
+  bool EndsWith(const wxString& text) const {
+    const long last = View()->GetLastPosition();
+    return View()->GetRange(std::max(0L, last - static_cast<long>(text.length())), last) == text;
+  }
   size_t TableRequests() const {
     size_t n = 0;
     for (const auto& message : box->Received()) n += !message.bytes.empty() && message.bytes[0] == 0xF2;
@@ -248,7 +253,7 @@ TEST_F(ConsoleStallTest, ACallQueuedDuringAFloodRunsBeforeItsEnd) {
       std::fflush(stdout);
     });
     const bool over =
-        WaitInMainLoop([&] { return whenItRan >= 0 && View()->GetValue().EndsWith("flood over\n"); });
+        WaitInMainLoop([&] { return whenItRan >= 0 && EndsWith("flood over\n"); });
     writer.join();
     if (!over) failures.push_back("the flood's end or the queued call never came");
   });
