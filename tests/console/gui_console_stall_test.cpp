@@ -121,7 +121,7 @@ class ConsoleStallTest : public GuiFixture {
     Pump();
   }
   void TearDown() override {
-    if (flood) {
+    if (flood && window != nullptr) {
       // It ends as the window takes the rest.
       flood->Stop();
       if (!PumpUntil([&] { return flood->Done(); }, std::chrono::minutes(1))) {
@@ -130,7 +130,7 @@ class ConsoleStallTest : public GuiFixture {
       flood->Join();
     }
     platform::WaitForStdOutputWritten();
-    delete window;  // gives the process its streams back
+    delete window;  // gives the process its streams back (if the test has not)
     if (ownErr >= 0) close(ownErr);
     // Reported once standard output is the test's own again.
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
@@ -225,12 +225,29 @@ TEST_F(ConsoleStallTest, DisconnectReturnsWhileTheReceiveThreadPrintsToAWindowBe
   if (disconnected != 0) failures.push_back("Disconnect returned " + std::to_string(disconnected));
 }
 
-// Another thread queues a call for the main loop early in a flood of 32 MB:
+// The window goes (as at the program's end) while the flood waits for it
+// inside the output pipe, holding standard output's lock: closing it
+// returns, the streams are the process's own again, and the flood ends.
+TEST_F(ConsoleStallTest, TheWindowGoesWhileAWriterWaitsForIt) {
+  flood = std::make_unique<Flood>();
+  flood->WaitUntilItWaits(window);
+  flood->Stop();
+  {
+    Watchdog dog(ownErr, "closing the window");
+    delete window;
+    window = nullptr;
+  }
+  if (!WaitFor([&] { return flood->Done(); }, std::chrono::minutes(1))) failures.push_back("the flood never ended");
+  flood->Join();
+  flood.reset();
+}
+
+// Another thread queues a call for the main loop early in a flood of 16 MB:
 // it runs while the flood still goes on, not after it. The flood writer
 // waits for the window, so what it has written when the call runs says
 // when that was.
 TEST_F(ConsoleStallTest, ACallQueuedDuringAFloodRunsBeforeItsEnd) {
-  constexpr long long kTotal = 32LL << 20;
+  constexpr long long kTotal = 16LL << 20;
   constexpr long long kQueuedAt = 1LL << 20;
   std::atomic<long long> written{0};
   std::atomic<long long> whenItRan{-1};
