@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "device/update_guard.h"
+#include "platform/std_output.h"
 
 namespace qelgui::cli {
 
@@ -104,8 +105,9 @@ void CommandLoop::RunLine(char* line) {
 }
 
 bool ConsoleHandler(unsigned long controlType) {
-  std::printf("ConsoleHandler called (%08lX)\n", controlType & 0xFFFFFFFFUL);
-  std::fflush(stdout);
+  // Called on the window's thread: it must not wait for its own window.
+  platform::StdPrintf(platform::StdStream::Out, "ConsoleHandler called (%08lX)\n", controlType & 0xFFFFFFFFUL);
+  platform::StdFlush(platform::StdStream::Out);
   return true;
 }
 
@@ -116,6 +118,9 @@ std::atomic<int> threadsStarted{0};
 void StartConsoleThread() {
   ++threadsStarted;
   std::thread([] {
+    // Its output is the user's and arrives whole: it waits for the window
+    // as for a terminal (it holds nothing the window's thread needs then).
+    platform::MarkThreadMayWaitForStdStreams();
     CommandLoop loop(stdin, stdout, stderr);
     loop.Run();
     // The input ended (its writer went away): wait, without spinning, for

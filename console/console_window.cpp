@@ -11,6 +11,7 @@
 #include <wx/font.h>
 #include <wx/sizer.h>
 #include <wx/textctrl.h>
+#include <wx/weakref.h>
 
 #include <algorithm>
 #include <atomic>
@@ -114,6 +115,11 @@ void ConsoleWindow::SetSplitCharacterWaitForTesting(int milliseconds) {
   splitCharacterWaitMs = milliseconds > 0 ? milliseconds : kSplitCharacterWaitMs;
 }
 
+size_t ConsoleWindow::WaitingForTesting() {
+  std::lock_guard<std::mutex> lock(handOverLock_);
+  return handedOver_.size();
+}
+
 // Calls back on the GUI thread when the main loop sees a descriptor ready.
 class ConsoleWindow::Watch : public wxEventLoopSourceHandler {
  public:
@@ -164,6 +170,7 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
 
   if (pipes_ && pipes_->InputWriter() >= 0) SetNonBlocking(pipes_->InputWriter());
   if (pipe2(wakePipe_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  nextBatchTimer_.Bind(wxEVT_TIMER, &ConsoleWindow::OnNextBatchTimer, this);
   outputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::TakeOutput);
   inputWatch_ = std::make_unique<Watch>(this, &ConsoleWindow::WriteInput);
   outputSource_ = wxEventLoopBase::AddSourceForFD(wakePipe_[0], outputWatch_.get(), wxEVENT_SOURCE_INPUT);
@@ -172,11 +179,16 @@ ConsoleWindow::ConsoleWindow(const wxString& title, std::unique_ptr<StdPipes> pi
 }
 
 ConsoleWindow::~ConsoleWindow() {
+  nextBatchTimer_.Stop();
   {
     std::lock_guard<std::mutex> lock(handOverLock_);
     stopping_ = true;
   }
   handOverRoom_.notify_all();
+  // Later output goes where it went before the console. The reader reads on
+  // until then: a writer waiting inside the output pipe (holding its
+  // stream's lock, which putting the streams back takes) gets through.
+  if (pipes_) pipes_->PutStreamsBack();
   if (reader_.joinable()) {
     const char stop = 1;
     while (write(stopPipe_[1], &stop, 1) < 0 && errno == EINTR) {
@@ -191,8 +203,7 @@ ConsoleWindow::~ConsoleWindow() {
       pipe[i] = -1;
     }
   }
-  // Later output goes where it went before the console; the command loop
-  // sees the end of its input and parks.
+  // The command loop sees the end of its input and parks.
   if (pipes_) pipes_->Restore();
 }
 
@@ -231,6 +242,7 @@ void ConsoleWindow::HandOver(const std::string& bytes) {
   {
     std::unique_lock<std::mutex> lock(handOverLock_);
     handOverRoom_.wait(lock, [this] { return handedOver_.size() < kMaxWaiting || stopping_; });
+    if (stopping_) return;  // the window goes: no one will show it
     handedOver_ += bytes;
     wake = !wakeSent_;
     wakeSent_ = true;
@@ -266,9 +278,33 @@ void ConsoleWindow::TakeOutput() {
     wakeSent_ = more;
   }
   handOverRoom_.notify_all();
-  // The rest comes on the loop's next turn for it.
-  if (more) Wake();
   if (!bytes.empty()) ShowOutput(bytes);
+  if (more) NextBatch();
+}
+
+void ConsoleWindow::NextBatch() {
+  // The calls queued for the main loop (CallAfter, the device notices of
+  // other threads) run before the next batch. The loop itself delivers them
+  // only in its idle work, which waits for every busier source: during a
+  // flood the view's layout of each batch is always due, and queued calls
+  // would wait for the flood's end. They run from a timer of their own, not
+  // from this watch: one of them may run a loop of its own (a dialog), and
+  // the watch must then go on showing output, as it does inside one.
+  if (runningQueuedCalls_) {
+    Wake();
+    return;
+  }
+  nextBatchTimer_.StartOnce(1);
+}
+
+void ConsoleWindow::OnNextBatchTimer(wxTimerEvent&) {
+  // The rest comes on the loop's next turn for it, or in a loop a queued
+  // call runs.
+  Wake();
+  wxWeakRef<wxWindow> alive(this);
+  runningQueuedCalls_ = true;
+  if (wxTheApp != nullptr) wxTheApp->ProcessPendingEvents();
+  if (alive) runningQueuedCalls_ = false;
 }
 
 void ConsoleWindow::ShowOutput(const std::string& bytes) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <wx/frame.h>
+#include <wx/timer.h>
 
 #include <condition_variable>
 #include <memory>
@@ -40,6 +41,8 @@ class ConsoleWindow : public wxFrame {
   // split between two writes before it shows the bytes it has (0: the usual
   // second).
   static void SetSplitCharacterWaitForTesting(int milliseconds);
+  // Test seam: how many bytes of output wait for the window.
+  size_t WaitingForTesting();
 
  private:
   void OnEnter(wxCommandEvent& event);
@@ -52,6 +55,8 @@ class ConsoleWindow : public wxFrame {
   void ShowOutput(const std::string& bytes);    // GUI thread
   wxString FitLongLines(const wxString& text);  // GUI thread
   void Wake();                                  // reader or GUI thread: the main loop is to take output
+  void NextBatch();                             // GUI thread: more waits than one batch
+  void OnNextBatchTimer(wxTimerEvent& event);
   void WriteInput();                            // GUI thread: as much of the typed input as the pipe takes
   bool OthersKeepProgramAlive() const;
 
@@ -82,6 +87,8 @@ class ConsoleWindow : public wxFrame {
   std::unique_ptr<Watch> inputWatch_;
   wxEventLoopSource* outputSource_ = nullptr;
   wxEventLoopSource* inputSource_ = nullptr;  // only while typed input waits
+  wxTimer nextBatchTimer_;           // GUI thread: runs the queued calls, then wakes for the next batch
+  bool runningQueuedCalls_ = false;  // GUI thread: inside the timer's call
   std::thread reader_;                        // joined in the destructor
 };
 

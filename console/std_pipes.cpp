@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdio>
 
+#include "platform/std_output.h"
+
 namespace qelgui::cli {
 
 namespace {
@@ -64,17 +66,30 @@ bool StdPipes::Open() {
   inputWriter_ = input[1];
   outputReader_ = output[0];
   open_ = true;
+  streamsBack_ = false;
+  // From now on a writer of the streams may wait for the console window.
+  platform::SetStdOutputQueued(true);
   return true;
 }
 
-void StdPipes::Restore() {
-  if (!open_) return;
-  std::fflush(stdout);
-  std::fflush(stderr);
+void StdPipes::PutStreamsBack() {
+  if (!open_ || streamsBack_) return;
+  streamsBack_ = true;
+  platform::SetStdOutputQueued(false);
   for (int fd = 0; fd < 3; ++fd) {
     dup2(saved_[fd], fd);
     CloseIfOpen(saved_[fd]);
   }
+  // What the streams still hold goes where they now go. A writer that waits
+  // inside the pipe holds the stream's lock until the pipe's reader has
+  // taken its bytes.
+  std::fflush(stdout);
+  std::fflush(stderr);
+}
+
+void StdPipes::Restore() {
+  if (!open_) return;
+  PutStreamsBack();
   CloseIfOpen(inputWriter_);
   CloseIfOpen(outputReader_);
   open_ = false;

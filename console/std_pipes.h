@@ -18,6 +18,11 @@ class StdPipes {
   // Puts the saved descriptors back and closes the input's writing end, so
   // that a reader blocked on the input sees its end.
   void Restore();
+  // The first half of Restore: puts the saved descriptors back (later writes
+  // go where they went before), keeping the pipes' own ends open, so that a
+  // writer still inside the output pipe gets through while its reader reads
+  // on. Takes no lock of the standard streams before the descriptors are back.
+  void PutStreamsBack();
   bool IsOpen() const { return open_; }
 
   int InputWriter() const { return inputWriter_; }   // what is written here is read on standard input
@@ -28,6 +33,7 @@ class StdPipes {
 
  private:
   bool open_ = false;
+  bool streamsBack_ = false;
   int inputWriter_ = -1;
   int outputReader_ = -1;
   int saved_[3] = {-1, -1, -1};

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "device/switchlib/debug.h"
 #include "device/switchlib/hdlc.h"
 #include "device/switchlib/request.h"
 #include "device/zolt_device.h"
+#include "platform/std_output.h"
 
 namespace qelgui::zolt {
 
@@ -31,10 +33,13 @@ void Complete(ReqId id, const uint8_t* message, uint8_t length) {
 void PrintDebugText(const char* prefix, const uint8_t* message, uint8_t length) {
   const uint8_t* text = message + 2;
   const size_t n = strnlen(reinterpret_cast<const char*>(text), length - 2u);
-  std::fputs(prefix, stdout);
-  std::fwrite(text, 1, n, stdout);
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  std::string line(prefix);
+  line.append(reinterpret_cast<const char*>(text), n);
+  line += '\n';
+  // This thread must never wait for the window that shows standard output:
+  // Disconnect waits for it while it holds the link.
+  platform::StdOut(line);
+  platform::StdFlush(platform::StdStream::Out);
 }
 
 bool CompleteF1(uint8_t command, const uint8_t* message, uint8_t length) {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/file_read.h"
+#include "platform/std_output.h"
 
 namespace qelgui {
 
@@ -19,7 +20,7 @@ void emit(const std::string& text) {
   if (messageSink()) {
     messageSink()(text);
   } else {
-    std::fputs(text.c_str(), stderr);
+    platform::StdErr(text);
   }
 }
 

@@ -4,8 +4,10 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/debug_sink.h"
+#include "platform/std_output.h"
 
 void dbg_printf(const char* format, ...) {
   constexpr size_t kBuffer = 4096;
@@ -30,25 +32,36 @@ void hex_dump(const uint8_t* data, uint32_t length, uint32_t startAddress) {
   const uint32_t lead = startAddress & 0xF;
   const uint32_t base = startAddress - lead;
   const uint32_t cells = length + lead;
+  std::string out;
+  char cell[32];
   for (uint32_t i = 0; i < cells; ++i) {
-    if (i % 16 == 0) std::printf("%0*X: ", digits, base + i);
+    if (i % 16 == 0) {
+      std::snprintf(cell, sizeof cell, "%0*X: ", digits, base + i);
+      out += cell;
+    }
     if (i < lead) {
-      std::fputs(".. ", stdout);
+      out += ".. ";
     } else {
-      std::printf("%02X%s", data[i - lead], (i != 0 && (i + 1) % 16 == 0) ? "\n" : " ");
+      std::snprintf(cell, sizeof cell, "%02X%s", data[i - lead], (i != 0 && (i + 1) % 16 == 0) ? "\n" : " ");
+      out += cell;
     }
   }
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  out += '\n';
+  qelgui::platform::StdOut(out);
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
 }
 
 void hex_print(const char* prefix, const uint8_t* data, uint32_t count, uint32_t bytesPerLine,
                const char* separator) {
   if (bytesPerLine == 0) bytesPerLine = 1;
-  if (prefix != nullptr) std::fputs(prefix, stdout);
+  std::string out(prefix != nullptr ? prefix : "");
+  char cell[8];
   for (uint32_t i = 0; i < count; ++i) {
-    std::printf("%02X%s", data[i], (i != 0 && (i + 1) % bytesPerLine == 0) ? "\n" : separator);
+    std::snprintf(cell, sizeof cell, "%02X", data[i]);
+    out += cell;
+    out += (i != 0 && (i + 1) % bytesPerLine == 0) ? "\n" : separator;
   }
-  std::fputs("\n", stdout);
-  std::fflush(stdout);
+  out += '\n';
+  qelgui::platform::StdOut(out);
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
 }

@@ -5,6 +5,7 @@
 
 #include "device/switchlib/request.h"
 #include "device/switchlib/tables.h"
+#include "platform/std_output.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ void FormatMac(const uint8_t e[kDmacEntrySize], char* text, size_t size) {
 void PrintEntry(const uint8_t e[kDmacEntrySize]) {
   char mac[18];
   FormatMac(e, mac, sizeof mac);
-  std::printf("%s on port %u\n", mac, dmac_entry_port(e));
+  qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "%s on port %u\n", mac, dmac_entry_port(e));
 }
 
 }  // namespace
@@ -71,12 +72,12 @@ int dmac_tab_show() {
   uint8_t e[kDmacEntrySize];
   if (dmac_tab_entry_read(0, e) != 1) return 0;  // send_req has printed its own text
   if (dmac_entry_empty(e)) {
-    std::printf("Dynamic MAC address table is empty\n");
-    std::fflush(stdout);
+    qelgui::platform::StdOut("Dynamic MAC address table is empty\n");
+    qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
     return 1;
   }
   const int count = dmac_entry_count(e);
-  std::printf("Dynamic MAC address table has %d entries.\n", count);
+  qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "Dynamic MAC address table has %d entries.\n", count);
   PrintEntry(e);
   int result = 1;
   for (int i = 1; i < count; ++i) {
@@ -86,7 +87,7 @@ int dmac_tab_show() {
     }
     PrintEntry(e);
   }
-  std::fflush(stdout);
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return result;
 }
 
@@ -149,9 +150,9 @@ int mib_tab_entry_show(uint8_t port) {
     const uint32_t count = e->value & kMibCountMask;
     const bool valid = (e->value & kMibValid) != 0;
     if (count == 0 && valid) continue;
-    std::printf("MIB: P%d (%s)(%s) %s(%d)\n", port, (e->value & kMibOverflow) ? "o" : " ", valid ? " " : "!",
+    qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "MIB: P%d (%s)(%s) %s(%d)\n", port, (e->value & kMibOverflow) ? "o" : " ", valid ? " " : "!",
                 e->name, static_cast<int>(count));
   }
-  std::fflush(stdout);
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return 0;
 }

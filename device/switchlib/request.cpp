@@ -7,6 +7,7 @@
 
 #include "device/switchlib/answer_check.h"
 #include "device/switchlib/hdlc.h"
+#include "platform/std_output.h"
 
 namespace {
 
@@ -180,8 +181,8 @@ ReqStats req_stats() {
 namespace {
 
 int RefuseSize(unsigned size) {
-  std::fprintf(stderr, "size > max_payload (%d)\n", size);
-  std::fflush(stderr);
+  qelgui::platform::StdPrintf(qelgui::platform::StdStream::Err, "size > max_payload (%d)\n", size);
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Err);
   return -1;
 }
 
@@ -215,8 +216,8 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
   // Printed only once the context is free again: the standard output may
   // make its writer wait (a console window busy with a flood), and a thread
   // that waits there must hold nothing another request needs.
-  std::fputs("** send_req failed\n", stdout);
-  std::fflush(stdout);
+  qelgui::platform::StdOut("** send_req failed\n");
+  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return 0;
 }
 
