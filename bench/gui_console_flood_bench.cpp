@@ -21,6 +21,7 @@
 #include "console/console_window.h"
 #include "console/std_pipes.h"
 #include "platform/std_output.h"
+#include "bench/gui_toolkit.h"
 
 namespace {
 
@@ -32,12 +33,7 @@ double Milliseconds(Clock::duration d) { return std::chrono::duration<double, st
 
 int main(int, char** argv) {
   int toolkitArgc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(toolkitArgc, argv)) {
-    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
+  if (!StartToolkitForBenchmark(toolkitArgc, argv)) return 1;
   auto pipes = std::make_unique<qelgui::cli::StdPipes>();
   if (!pipes->Open()) {
     std::fprintf(stderr, "no pipes\n");

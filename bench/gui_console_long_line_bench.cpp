@@ -19,6 +19,7 @@
 #include "console/command_loop.h"
 #include "console/console_window.h"
 #include "console/std_pipes.h"
+#include "bench/gui_toolkit.h"
 
 namespace {
 
@@ -46,12 +47,7 @@ double Milliseconds(Clock::time_point since) {
 int main(int, char** argv) {
   // The options the benchmark runner passes are not the toolkit's.
   int toolkitArgc = 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(toolkitArgc, argv)) {
-    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
+  if (!StartToolkitForBenchmark(toolkitArgc, argv)) return 1;
   // Pasted data: hex digits without a blank, which the view can break
   // only between characters.
   std::string line;

@@ -16,6 +16,7 @@
 #include "device/zolt_device.h"
 #include "emulator/can_trace_script.h"
 #include "gui/can_trace_window.h"
+#include "bench/gui_toolkit.h"
 
 namespace {
 
@@ -89,12 +90,7 @@ BENCHMARK(BM_TraceLineHandling)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv)) {
-    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
-    return 1;
-  }
-  wxTheApp->CallOnInit();
+  if (!StartToolkitForBenchmark(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   wxEntryCleanup();

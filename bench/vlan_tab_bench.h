@@ -18,6 +18,7 @@
 #include "device/zolt_device.h"
 #include "emulator/emulator.h"
 #include "gui/vlan_table_tab.h"
+#include "bench/gui_toolkit.h"
 
 namespace vlanbench {
 
@@ -75,11 +76,7 @@ inline void CloseVlanTab(wxFrame* frame) {
 inline int RunWithToolkit(int argc, char** argv, const std::function<void()>& printFigure) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  wxApp::SetInstance(new wxApp);
-  if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
-    std::fprintf(stderr, "The toolkit could not start: run under scripts/with-xvfb.\n");
-    return 1;
-  }
+  if (!StartToolkitForBenchmark(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   wxTheApp->OnExit();
