@@ -107,7 +107,6 @@ void CommandLoop::RunLine(char* line) {
 bool ConsoleHandler(unsigned long controlType) {
   // Called on the window's thread: it must not wait for its own window.
   platform::StdPrintf(platform::StdStream::Out, "ConsoleHandler called (%08lX)\n", controlType & 0xFFFFFFFFUL);
-  platform::StdFlush(platform::StdStream::Out);
   return true;
 }
 

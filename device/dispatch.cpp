@@ -39,7 +39,6 @@ void PrintDebugText(const char* prefix, const uint8_t* message, uint8_t length) 
   // This thread must never wait for the window that shows standard output:
   // Disconnect waits for it while it holds the link.
   platform::StdOut(line);
-  platform::StdFlush(platform::StdStream::Out);
 }
 
 bool CompleteF1(uint8_t command, const uint8_t* message, uint8_t length) {

@@ -7,7 +7,6 @@
 #include <wx/statbox.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -263,17 +262,12 @@ void StaticMacAdressTab::RefreshAllRegisters() {
     wxGridUpdateLocker noRepaint(grid);
     RequestBatch batch;
     for (int row = 0; row < kRowCount; ++row) {
-      StaticMacEntry entry;
+      // A failed read gives an "invalid" row, which is not the box's entry.
       // A box that has stopped answering would cost every row its whole
       // time-out: the rows left show as a failed read shows them. A batch
       // makes its first request, so a box that answers again is read.
-      bool read = false;
-      if (!batch.BoxSilent()) {
-        read = smac_tab_entry_get(static_cast<uint16_t>(row), &entry);
-      } else {
-        std::snprintf(entry.mac, sizeof entry.mac, "invalid");
-      }
-      // A failed read gives an "invalid" row, which is not the box's entry.
+      StaticMacEntry entry = smac_unread_entry();
+      const bool read = !batch.BoxSilent() && smac_tab_entry_get(static_cast<uint16_t>(row), &entry);
       SetRowKnown(row, read);
       EntryToRow(grid, row, entry);
       grid->SetRowAttr(row, nullptr);  // the box's entry: no longer marked

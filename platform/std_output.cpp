@@ -130,6 +130,7 @@ std::atomic<bool> queued{false};
 void StdWrite(StdStream stream, std::string_view text) {
   if (mayWait || !queued.load()) {
     WriteDirectly(stream, text);
+    std::fflush(File(stream));
     return;
   }
   Writer::Get().Queue(stream, text);
@@ -155,10 +156,6 @@ void StdPrintf(StdStream stream, const char* format, ...) {
     StdWrite(stream, text);
   }
   va_end(again);
-}
-
-void StdFlush(StdStream stream) {
-  if (mayWait || !queued.load()) std::fflush(File(stream));
 }
 
 void MarkThreadMayWaitForStdStreams() { mayWait = true; }

@@ -24,15 +24,13 @@ enum class StdStream { Out, Err };
 
 constexpr size_t kStdOutputBound = 1 << 20;
 
-// Writes text to the stream (directly, or queued in order as said above).
+// Writes text to the stream: directly, and flushed, or queued in order as
+// said above (the writer thread flushes what it writes).
 void StdWrite(StdStream stream, std::string_view text);
 inline void StdOut(std::string_view text) { StdWrite(StdStream::Out, text); }
 inline void StdErr(std::string_view text) { StdWrite(StdStream::Err, text); }
-// Formatted text to the stream, as printf.
+// Formatted text to the stream, as printf, written as StdWrite does.
 void StdPrintf(StdStream stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-// Flushes what this thread wrote directly to the stream; queued text is
-// flushed by the writer thread itself.
-void StdFlush(StdStream stream);
 
 // Marks the calling thread, for its life, as one that may wait for the
 // standard streams: its text is always written directly.

@@ -48,7 +48,6 @@ void hex_dump(const uint8_t* data, uint32_t length, uint32_t startAddress) {
   }
   out += '\n';
   qelgui::platform::StdOut(out);
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
 }
 
 void hex_print(const char* prefix, const uint8_t* data, uint32_t count, uint32_t bytesPerLine,
@@ -63,5 +62,4 @@ void hex_print(const char* prefix, const uint8_t* data, uint32_t count, uint32_t
   }
   out += '\n';
   qelgui::platform::StdOut(out);
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
 }

@@ -7,6 +7,10 @@
 #include "device/switchlib/tables.h"
 #include "platform/std_output.h"
 
+using qelgui::platform::StdOut;
+using qelgui::platform::StdPrintf;
+using qelgui::platform::StdStream;
+
 namespace {
 
 constexpr uint8_t kCmdMibRead = 1;
@@ -19,7 +23,7 @@ void FormatMac(const uint8_t e[kDmacEntrySize], char* text, size_t size) {
 void PrintEntry(const uint8_t e[kDmacEntrySize]) {
   char mac[18];
   FormatMac(e, mac, sizeof mac);
-  qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "%s on port %u\n", mac, dmac_entry_port(e));
+  StdPrintf(StdStream::Out, "%s on port %u\n", mac, dmac_entry_port(e));
 }
 
 }  // namespace
@@ -72,12 +76,11 @@ int dmac_tab_show() {
   uint8_t e[kDmacEntrySize];
   if (dmac_tab_entry_read(0, e) != 1) return 0;  // send_req has printed its own text
   if (dmac_entry_empty(e)) {
-    qelgui::platform::StdOut("Dynamic MAC address table is empty\n");
-    qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
+    StdOut("Dynamic MAC address table is empty\n");
     return 1;
   }
   const int count = dmac_entry_count(e);
-  qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "Dynamic MAC address table has %d entries.\n", count);
+  StdPrintf(StdStream::Out, "Dynamic MAC address table has %d entries.\n", count);
   PrintEntry(e);
   int result = 1;
   for (int i = 1; i < count; ++i) {
@@ -87,7 +90,6 @@ int dmac_tab_show() {
     }
     PrintEntry(e);
   }
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return result;
 }
 
@@ -150,9 +152,8 @@ int mib_tab_entry_show(uint8_t port) {
     const uint32_t count = e->value & kMibCountMask;
     const bool valid = (e->value & kMibValid) != 0;
     if (count == 0 && valid) continue;
-    qelgui::platform::StdPrintf(qelgui::platform::StdStream::Out, "MIB: P%d (%s)(%s) %s(%d)\n", port, (e->value & kMibOverflow) ? "o" : " ", valid ? " " : "!",
-                e->name, static_cast<int>(count));
+    StdPrintf(StdStream::Out, "MIB: P%d (%s)(%s) %s(%d)\n", port, (e->value & kMibOverflow) ? "o" : " ",
+              valid ? " " : "!", e->name, static_cast<int>(count));
   }
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return 0;
 }

@@ -182,7 +182,6 @@ namespace {
 
 int RefuseSize(unsigned size) {
   qelgui::platform::StdPrintf(qelgui::platform::StdStream::Err, "size > max_payload (%d)\n", size);
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Err);
   return -1;
 }
 
@@ -217,7 +216,6 @@ int send_req(uint8_t command, int timeoutSeconds, const void* sendData, uint16_t
   // make its writer wait (a console window busy with a flood), and a thread
   // that waits there must hold nothing another request needs.
   qelgui::platform::StdOut("** send_req failed\n");
-  qelgui::platform::StdFlush(qelgui::platform::StdStream::Out);
   return 0;
 }
 

@@ -116,6 +116,12 @@ StaticMacFields FieldsOfEntry(const StaticMacEntry& e) {
 
 }  // namespace
 
+StaticMacEntry smac_unread_entry() {
+  StaticMacEntry entry{};
+  std::snprintf(entry.mac, sizeof entry.mac, "invalid");
+  return entry;
+}
+
 bool smac_tab_entry_get(uint16_t index, StaticMacEntry* entry) {
   if (entry == nullptr) {
     errno = EINVAL;
@@ -123,8 +129,7 @@ bool smac_tab_entry_get(uint16_t index, StaticMacEntry* entry) {
   }
   StaticMacFields f;
   if (smac_tab_entry_read(index, &f) != 1) {
-    *entry = StaticMacEntry{};
-    std::snprintf(entry->mac, sizeof entry->mac, "invalid");
+    *entry = smac_unread_entry();
     return false;
   }
   *entry = StaticMacEntry{};

@@ -74,6 +74,8 @@ int smac_tab_entry_read(uint16_t index, StaticMacFields* fields);
 int smac_tab_entry_write(uint16_t index, const StaticMacFields& fields);
 // On failure the entry is cleared and its text becomes "invalid".
 bool smac_tab_entry_get(uint16_t index, StaticMacEntry* entry);
+// The entry of a row not read: cleared, its text "invalid".
+StaticMacEntry smac_unread_entry();
 bool smac_tab_entry_set(uint16_t index, const StaticMacEntry& entry);
 // The table-write record of one entry; null (errno 22) for an index outside 0..31.
 std::unique_ptr<RegisterRecordLists> smac_tab_entry_store(int index, const StaticMacEntry& entry);

@@ -26,6 +26,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wire_frame.h"
 
 namespace qelgui::testing {
@@ -606,13 +607,10 @@ class CanSettingsLoadTest : public CanSettingsTest {
  protected:
   void SetUp() override {
     CanSettingsTest::SetUp();
-    char pattern[] = "/tmp/zq-canload-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     CanSettingsTest::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   void LoadFile(const std::string& text) {
     const std::string path = dir + "/load.xml";
@@ -646,7 +644,8 @@ class CanSettingsLoadTest : public CanSettingsTest {
     EXPECT_TRUE(page->maskText->IsEnabled());
   }
 
-  std::string dir;
+  TempDir tempDir{"zq-canload"};
+  const std::string dir = tempDir.path();
 };
 
 // Loaded while another page is shown: turning to the page shows them and

@@ -28,6 +28,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 
 namespace qelgui::testing {
 namespace {
@@ -40,14 +41,11 @@ class LeaveWithLifeCycleValuesTest : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    char pattern[] = "/tmp/zq-leave-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     zolt::FirmwareUpdateGuard::End();
     GuiFixture::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   void Connect() {
     box = &driver_->AddBox({});
@@ -92,7 +90,8 @@ class LeaveWithLifeCycleValuesTest : public GuiFixture {
   }
 
   emu::Box* box = nullptr;
-  std::string dir;
+  TempDir tempDir{"zq-leave"};
+  const std::string dir = tempDir.path();
 };
 
 // Yes sends the typed values, which lights the store sign, so the store

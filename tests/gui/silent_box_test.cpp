@@ -36,6 +36,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 
 namespace qelgui::testing {
 namespace {
@@ -61,9 +62,7 @@ class SilentBoxFixture : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    char pattern[] = "/tmp/zq-silent-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
     box = &driver_->AddBox({});
     // 802.1Q on: the VLAN Table tab then reads its port grid and groups.
     box->Switch().SetRegister(0x06, 0x05, 0x80);
@@ -80,7 +79,6 @@ class SilentBoxFixture : public GuiFixture {
   void TearDown() override {
     if (box) box->ClearFaults();
     GuiFixture::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
  public:
@@ -121,7 +119,8 @@ class SilentBoxFixture : public GuiFixture {
   }
 
   emu::Box* box = nullptr;
-  std::string dir;
+  TempDir tempDir{"zq-silent"};
+  const std::string dir = tempDir.path();
 };
 
 // ---- every action with a box that answers nothing

@@ -22,6 +22,7 @@
 #include "tests/gui/page_actions.h"
 #include "tests/gui/static_mac_fixture.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 
 namespace qelgui::testing {
 namespace {
@@ -366,9 +367,9 @@ TEST_F(SniffingTest, StoringHandsOverTheSnifferPortThenTheMirroredPorts) {
 // keeps the user's next choice instead of snapping back to "off".
 TEST_F(SniffingTest, AfterALoadTheRowsFollowTheLoadedSnifferPort) {
   Connect();
-  char pattern[] = "/tmp/zq-sniffload-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::string path = std::string(pattern) + "/sniffing.xml";
+  const TempDir dir("zq-sniffload");
+  ASSERT_FALSE(dir.path().empty());
+  const std::string path = dir.path() + "/sniffing.xml";
   struct Case {
     const char* name;
     Regs before;                      // the box, as the page showed it before
@@ -423,7 +424,6 @@ TEST_F(SniffingTest, AfterALoadTheRowsFollowTheLoadedSnifferPort) {
       EXPECT_EQ(Rows()[i]->GetSelection(), item) << "row " << i;
     }
   }
-  std::system(("rm -rf '" + std::string(pattern) + "'").c_str());
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "gui/xml_config_format.h"
 #include "gui/xml_config_io.h"
 #include "gui/xml_config_text.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/xml_attributes.h"
 
 namespace qelgui::xmlconfig {
@@ -656,11 +657,8 @@ TEST(XmlConfigFormat, VlanRowsFollowTheGridsShape) {
 class ReplaceFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zq-xml-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
   static std::string Read(const std::string& path) {
     std::string bytes;
     ReadFileBytes(path, &bytes);
@@ -669,7 +667,8 @@ class ReplaceFileTest : public ::testing::Test {
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
-  std::string dir;
+  qelgui::testing::TempDir tempDir{"zq-xml"};
+  const std::string dir = tempDir.path();
 };
 
 TEST_F(ReplaceFileTest, ReplacesWholeAndKeepsTheOldFileOnFailure) {

@@ -36,6 +36,7 @@
 #include "tests/gui/gui_fixture.h"
 #include "tests/gui/page_actions.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 
 namespace qelgui::testing {
 namespace {
@@ -71,13 +72,10 @@ class XmlConfigTest : public GuiFixture {
  protected:
   void SetUp() override {
     GuiFixture::SetUp();
-    char pattern[] = "/tmp/zq-xmlcfg-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     GuiFixture::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
 
   void Connect() {
@@ -122,7 +120,8 @@ class XmlConfigTest : public GuiFixture {
   }
 
   emu::Box* box = nullptr;
-  std::string dir;
+  TempDir tempDir{"zq-xmlcfg"};
+  const std::string dir = tempDir.path();
 };
 
 constexpr Ticks kPortConfigOnly = {true, false, false, false};

@@ -19,6 +19,7 @@
 #include "gui/vlan_table_tab.h"
 #include "tests/gui/vlan_fixture.h"
 #include "tests/gui/xml_config_actions.h"
+#include "tests/support/temp_dir.h"
 
 namespace qelgui::testing {
 
@@ -70,13 +71,10 @@ class XmlConfigVlanTest : public VlanFixture {
  protected:
   void SetUp() override {
     VlanFixture::SetUp();
-    char pattern[] = "/tmp/zq-xmlvlan-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
+    ASSERT_FALSE(dir.empty());
   }
   void TearDown() override {
     VlanFixture::TearDown();
-    std::system(("rm -rf '" + dir + "'").c_str());
   }
   void ConnectWithVlanHandling() {
     Connect();
@@ -106,7 +104,8 @@ class XmlConfigVlanTest : public VlanFixture {
     return writes;
   }
 
-  std::string dir;
+  TempDir tempDir{"zq-xmlvlan"};
+  const std::string dir = tempDir.path();
   StaticMacAdressTab* staticMac = nullptr;
   VlanTab* vlanTab = nullptr;
   PortBasedVlanTab* portBased = nullptr;

@@ -116,7 +116,6 @@ TEST_F(StdOutputTest, AMarkedThreadWritesDirectly) {
       marked = ThreadMayWaitForStdStreams();
       StdOut("console line\n");
       StdPrintf(StdStream::Out, "console %s\n", "listing");
-      StdFlush(StdStream::Out);
     }).join();
     StdOut("queued line\n");
     ASSERT_TRUE(WaitForStdOutputWritten());
