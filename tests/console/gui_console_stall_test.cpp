@@ -208,7 +208,6 @@ TEST_F(ConsoleStallTest, DisconnectReturnsWhileTheReceiveThreadPrintsToAWindowBe
   box->SendDebugText("box is here");
   {
     // The receive thread takes the text before the ping's answer.
-    ShortSecond shortSecond;
     uint32_t turnaround = 0;
     ping_turnaround(&turnaround);
   }

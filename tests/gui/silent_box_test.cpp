@@ -238,10 +238,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SilentBoxFixture, ABoxFallingSilentAfterTheConnectCostsTheConnectedReadsAFewRequests) {
   box->AddFault({emu::Fault::Silence, 0xF0, 0x02, 1});  // from the first MDIO read on
   box->ClearReceived();
-  {
-    ShortSecond second;
-    RunCommand(ID_UPDATE_DEVICE_LIST);  // connects again; the version reads are answered
-  }
+  RunCommand(ID_UPDATE_DEVICE_LIST);  // connects again; the version reads are answered
   ASSERT_EQ(StatusText(2), "Connected");
   const std::vector<Message> log = Received(*box);
   size_t silentFrom = log.size();
@@ -294,10 +291,7 @@ TEST_P(OneMissedAnswerTest, TheRestOfThePageIsRead) {
   box->ClearReceived();
   emu::Fault drop{emu::Fault::Drop, whole[0][0], whole[0][1], 1};
   box->AddFault(drop);
-  {
-    ShortSecond second;
-    c.action(*this);
-  }
+  c.action(*this);
   EXPECT_EQ(WithoutPings(Received(*box)), whole);
 }
 

@@ -140,11 +140,8 @@ TEST_F(MacTabsOnTheVlanPageTest, AStoreNamesARowThatCannotBeRead) {
   Connect();
   box->Switch().SetStaticMacEntry(5, {0x07, 0x00, 0x00, 0x00, 0x00, 0x02, 0xB0, 0x09});
   box->AddFault(DropTableRequest(0x04, kTableDataOffset, {0x00, 0x05, 0x00}, -1));
-  {
-    ShortSecond second;  // the reads of entry 5 time out
-    ShowVlanPageWith(page->staticMacTab);
-    Type(page->staticMacTab->grid, 5, StaticMacAdressTab::kMacColumn, "02:00:00:00:00:0a");
-  }
+  ShowVlanPageWith(page->staticMacTab);
+  Type(page->staticMacTab->grid, 5, StaticMacAdressTab::kMacColumn, "02:00:00:00:00:0a");
   const std::vector<uint8_t> e2pBefore = box->E2p();
   messages.clear();
   RunCommand(ID_STORE);

@@ -37,10 +37,7 @@ class StaticMacUnreadRowTest : public StaticMacTabTest {
     SetEntry(5, kEntry5);
     box->AddFault(DropEntryRead(5, times));
     host->ShowBlank();
-    {
-      ShortSecond second;  // the read of entry 5 times out
-      ConnectAndShow();
-    }
+    ConnectAndShow();
     ASSERT_EQ(Shown(5), kNotRead);
     ClearStoreControls();
     box->ClearReceived();
@@ -96,11 +93,8 @@ TEST_F(StaticMacUnreadRowTest, AChangeToARowNotReadIsWrittenWithTheBoxsOtherCell
 // address.
 TEST_F(StaticMacUnreadRowTest, ChangesToARowThatCannotBeReadAreKeptUnsentUntilAStoreReadsTheRow) {
   ShowWithEntry5Unread(3);
-  {
-    ShortSecond second;
-    Type(5, Tab::kMacColumn, "02:00:00:00:00:0a");
-    SendGridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 5, Tab::kFwdP3Column);
-  }
+  Type(5, Tab::kMacColumn, "02:00:00:00:00:0a");
+  SendGridEvent(wxEVT_GRID_CELL_LEFT_CLICK, 5, Tab::kFwdP3Column);
   EXPECT_EQ(WithoutPings(Received(*box)), (std::vector<Message>{SmacRead(5), SmacRead(5)}));
   EXPECT_EQ(box->Switch().StaticMacEntry(5), Bytes(kEntry5.begin(), kEntry5.end()));
   EXPECT_EQ(Shown(5), Row({"", "", "", "", "", "1", "", "", "02:00:00:00:00:0A"}));
@@ -108,10 +102,7 @@ TEST_F(StaticMacUnreadRowTest, ChangesToARowThatCannotBeReadAreKeptUnsentUntilAS
 
   bool stored = true;
   box->AddFault(DropEntryRead(5, -1));
-  {
-    ShortSecond second;
-    EXPECT_TRUE(Store(&stored).empty());
-  }
+  EXPECT_TRUE(Store(&stored).empty());
   EXPECT_FALSE(stored);
   EXPECT_EQ(grid->GetCellValue(5, Tab::kMacColumn), "02:00:00:00:00:0A");
 
@@ -130,17 +121,11 @@ TEST_F(StaticMacUnreadRowTest, ARowClearedButNeitherReadNorWrittenIsStoredEmpty)
   const std::array<uint8_t, 8> entry3 = {0x05, 0x04, 0x03, 0x02, 0x01, 0x80, 0xB2, 0x0A};
   SetEntry(3, entry3);
   box->AddFault(DropEntryRead(3, 1));
-  {
-    ShortSecond second;
-    ConnectAndShow();
-  }
+  ConnectAndShow();
   ASSERT_EQ(Shown(3), kNotRead);
   box->AddFault(DropTableRequest(0x05, kTableDataOffset, {0x00, 0x03, 0x00}));
-  {
-    ShortSecond second;  // the write of entry 3 times out
-    wxCommandEvent clear(wxEVT_MENU, Tab::kMenuClearTable);
-    tab->OnMacTableClear(clear);
-  }
+  wxCommandEvent clear(wxEVT_MENU, Tab::kMenuClearTable);
+  tab->OnMacTableClear(clear);
   EXPECT_EQ(box->Switch().StaticMacEntry(3), Bytes(entry3.begin(), entry3.end()));
   EXPECT_EQ(Shown(3), Row({"", "", "", "", "", "", "", "", ""}));
   EXPECT_TRUE(StoreControlsEnabled());

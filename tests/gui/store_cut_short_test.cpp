@@ -41,10 +41,7 @@ TEST_F(StoreCutShortTest, APvidWhoseHighNibbleWasNotTakenNeverComesBackMixed) {
   notTaken.data = {0x55, 0x06, 0x43};
   notTaken.dataOffset = 3;  // after the address and the count
   box->AddFault(notTaken);
-  {
-    ShortSecond second;
-    RunCommand(ID_STORE);
-  }
+  RunCommand(ID_STORE);
   ASSERT_EQ(messages.size(), 1u);
   EXPECT_EQ(messages[0].message, StoreFailedMessage({AreaWrite::Cut, AreaWrite::Unchanged, AreaWrite::Unchanged,
                                                      AreaWrite::Unchanged}));

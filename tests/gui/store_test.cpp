@@ -352,7 +352,6 @@ TEST_F(StoreTest, AStoreCutShortLeavesEachAreaWholeOrUnusedAndSaysWhich) {
       {"the CAN area's check value", DropE2pWriteAt(0x83D), {kJust, kJust, kJust, kCut}},
   };
   const Area areas[4] = {kAreas[0], kAreas[1], kAreas[2], {0x800, 0x83E}};
-  ShortSecond second;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FillE2p();

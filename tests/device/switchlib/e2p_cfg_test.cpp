@@ -175,7 +175,6 @@ TEST_F(E2pCfgTest, AWriteCutShortLeavesTheAreaAsItWasOrWithoutAHead) {
       // The head went in, but the box said otherwise: the new list whole.
       {4, false, AreaWrite::Cut, with(with(older, 3, pvidLow), 8, pvidHigh)},
   };
-  ShortSecond second;  // the dropped write times out
   for (const Cut& c : cuts) {
     SCOPED_TRACE(::testing::Message() << "write " << c.write << (c.dropped ? " dropped" : " short"));
     const size_t before = Writes().size();
@@ -209,7 +208,6 @@ TEST_F(E2pCfgTest, TheDefaultConfigurationStopsAtTheFirstListNotWritten) {
     std::lock_guard<std::mutex> lock(lock_);
     loseAnswerAt_ = kPhy1Area.first + 3 + 10 * 5;
   }
-  ShortSecond second;
   EXPECT_EQ(cfg_write_defaults(), -1);
   // The switch list went in whole; the PHY 0x18 area holds no list (not the
   // defaults in front of the older list's rest), and the PHY 0x19 area was
@@ -283,7 +281,6 @@ TEST_F(E2pCfgTest, TheCanAreaCutShortKeepsItsOlderCheckValue) {
       {-1, true, 0, AreaWrite::Written}, {0, true, -1, AreaWrite::Unchanged}, {0, false, -1, AreaWrite::Cut},
       {1, true, -1, AreaWrite::Cut},     {5, true, -1, AreaWrite::Cut},       {6, true, -1, AreaWrite::Cut},
   };
-  ShortSecond second;
   for (const Cut& c : cuts) {
     SCOPED_TRACE(::testing::Message() << "write " << c.write << (c.dropped ? " dropped" : " short"));
     const Bytes older(63, 0x11);  // 0x800 .. 0x83E, its check value 11 11

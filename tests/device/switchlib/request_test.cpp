@@ -256,7 +256,7 @@ TEST_F(RequestTest, TheBoxCountsAsSilentAfterTwoRequestsInARowGoUnanswered) {
   });
   uint8_t v = 0;
   uint16_t w = 0;
-  ShortSecond second;
+  // The product's second: the answered steps must never race a short time-out.
   struct Step {
     bool answer;
     int (*request)(uint8_t*, uint16_t*);

@@ -114,7 +114,6 @@ TEST_F(StoreListsTest, TheStoreStopsAtTheFirstAreaNotWrittenWhole) {
   StoreLists lists = store_lists_begin();
   store_lists_end(lists);
   const Bytes pattern(0x600, 0xA5);
-  ShortSecond second;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::copy(pattern.begin(), pattern.end(), box_->E2p().begin() + 0x200);
@@ -169,7 +168,6 @@ TEST_F(StoreListsTest, AStoreCutShortNeverStartsTheBoxWithAMix) {
   notTaken.data = {0x55, 0x06, 0x43};
   notTaken.dataOffset = 3;
   box_->AddFault(notTaken);
-  ShortSecond second;
   const StoreWrite written = store(3483);
   EXPECT_EQ(written.result, StoreResult::WriteFailed);
   EXPECT_EQ(written.areas[0], AreaWrite::Cut);
